@@ -1,0 +1,35 @@
+# Sourced by the scripts in this folder: installs the Debian packages a task needs
+# when they are missing, as root or through sudo, and says what is missing otherwise.
+
+# Packages every build needs.
+OSTREVAN_BUILD_PACKAGES="cmake g++ make libx11-dev"
+# Packages the tests need on top of the build.
+OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils"
+
+ostrevan_missing_packages() {
+    local missing=""
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    echo "$missing"
+}
+
+# ostrevan_ensure_packages PKG...: installs whatever of PKG... is not installed yet.
+ostrevan_ensure_packages() {
+    local missing
+    missing=$(ostrevan_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+            sudo="sudo"
+        else
+            echo "ostrevan: these Debian packages are missing:$missing" >&2
+            echo "ostrevan: install them (apt-get install$missing) or run this as root" >&2
+            return 1
+        fi
+    fi
+    echo "ostrevan: installing$missing" >&2
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 &&
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing >&2
+}
