@@ -1,0 +1,78 @@
+// The one seam between the class library and a windowing system. Only formkit's own
+// sources include this; each backend (x11/, win32/) implements it in a leaf that
+// nothing else includes, and CMake compiles exactly one backend into a binary.
+#pragma once
+
+#include "formkit/keys.h"
+#include "formkit/types.h"
+
+#include <memory>
+#include <span>
+#include <string>
+
+namespace formkit {
+
+// Drawing on the window's off-screen surface. Rectangles arrive clipped to the
+// client area; system colours are resolved by the backend at paint time.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual void FillRect(const TRect& r, TColor c) = 0;
+};
+
+// What a native window tells the form that owns it.
+class WindowEvents {
+public:
+    virtual ~WindowEvents() = default;
+    // A key went down (or auto-repeated). Key is a virtual-key code; Shift holds the
+    // modifiers held with it, including the key's own flag when it is a modifier.
+    virtual void KeyDown(Word Key, TShiftState Shift) = 0;
+    // The client area now has this size (the user or the window manager resized it).
+    virtual void ClientResized(TSize client) = 0;
+    // Part of the client area must be drawn again (uncovered, or its surface was lost).
+    virtual void Exposed(const TRect& r) = 0;
+    // The window manager asked the window to close; the message loop will end.
+    virtual void CloseRequested() = 0;
+    // Draws everything damaged since the last call into the canvas and returns those
+    // rectangles (valid until the next call), which the backend then presents.
+    virtual std::span<const TRect> PaintDamage(Canvas& canvas) = 0;
+};
+
+struct WindowSpec {
+    std::string Caption;   // UTF-8
+    std::int32_t Left = 0;  // the outer top-left corner, on the screen
+    std::int32_t Top = 0;
+    TSize Client;           // the client area's size
+    TColor Color = clWhite; // what the client area shows where nothing is drawn
+};
+
+class NativeWindow {
+public:
+    virtual ~NativeWindow() = default;
+    // How far the frame reaches beyond the client area; all zero with no frame.
+    virtual TFrame Frame() const = 0;
+    virtual void SetClientSize(TSize client) = 0;
+    virtual void SetPosition(std::int32_t left, std::int32_t top) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    // The form has damage to paint; the backend calls PaintDamage when it is time
+    // (X: once its event queue has drained; Win32: in WM_PAINT).
+    virtual void Invalidate() = 0;
+    // Shows the window and gives it the keyboard focus.
+    virtual void Show() = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Creates the window, not yet shown. (Not "CreateWindow": that is a <windows.h> macro.)
+    virtual std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) = 0;
+    // Dispatches events until the main window closes; gives the program's exit status.
+    virtual int Run(NativeWindow& main) = 0;
+    // The screen's resolution in pixels per inch (96 where the system says nothing).
+    virtual int ScreenDpi() = 0;
+};
+
+// Connects to the windowing system; throws EPlatformError (with a one-line message) if it cannot.
+std::unique_ptr<Backend> CreateBackend();
+
+}  // namespace formkit
