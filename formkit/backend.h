@@ -72,6 +72,9 @@ public:
     virtual int ScreenDpi() = 0;
 };
 
+// The program's name as the user started it, for messages.
+std::string ProgramName();
+
 // Connects to the windowing system; throws EPlatformError (with a one-line message) if it cannot.
 std::unique_ptr<Backend> CreateBackend();
 

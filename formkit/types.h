@@ -65,6 +65,7 @@ inline constexpr TColor kSystemColor = 0x80000000u;
 
 enum class TSystemColor : std::uint32_t {
     WindowText = 8,
+    BtnFace = 15,
     BtnShadow = 16,
     BtnHighlight = 20,
 };
@@ -84,6 +85,7 @@ inline constexpr TColor clBlack = Rgb(0, 0, 0);
 inline constexpr TColor clTeal = Rgb(0, 128, 128);
 inline constexpr TColor clGray = Rgb(128, 128, 128);
 inline constexpr TColor clWindowText = SystemColor(TSystemColor::WindowText);
+inline constexpr TColor clBtnFace = SystemColor(TSystemColor::BtnFace);
 inline constexpr TColor clBtnShadow = SystemColor(TSystemColor::BtnShadow);
 inline constexpr TColor clBtnHighlight = SystemColor(TSystemColor::BtnHighlight);
 

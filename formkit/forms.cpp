@@ -1,0 +1,618 @@
+// Components, forms and the application object: everything that both backends share.
+#include "formkit/forms.h"
+
+#include "formkit/backend.h"
+#include "formkit/errors.h"
+#include "formkit/layout.h"
+#include "formkit/resources.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+
+namespace formkit {
+
+// ---- TComponent ----
+
+TComponent::TComponent(TComponent* Owner) : owner_(Owner)
+{
+    if (owner_)
+        owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    if (owner_) {
+        auto& siblings = owner_->components_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!components_.empty())
+        delete components_.back();  // its destructor takes it off the list
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const
+{
+    for (TComponent* c : components_)
+        if (c->Name() == name)
+            return c;
+    return nullptr;
+}
+
+// ---- TControl ----
+
+TControl::TControl(TComponent* Owner) : TComponent(Owner) {}
+
+TControl::~TControl() { SetParent(nullptr); }
+
+void TControl::SetParent(TForm* parent)
+{
+    if (parent_ == parent)
+        return;
+    if (parent_)
+        parent_->RemoveControl(*this);
+    parent_ = parent;
+    if (parent_)
+        parent_->InsertControl(*this);
+}
+
+void TControl::Changed()
+{
+    if (parent_)
+        parent_->ControlChanged(*this);
+}
+
+void TControl::SetLeft(std::int32_t v)
+{
+    if (v != left_) {
+        left_ = v;
+        Changed();
+    }
+}
+
+void TControl::SetTop(std::int32_t v)
+{
+    if (v != top_) {
+        top_ = v;
+        Changed();
+    }
+}
+
+void TControl::SetWidth(std::int32_t v)
+{
+    if (v != width_) {
+        width_ = v;
+        Changed();
+    }
+}
+
+void TControl::SetHeight(std::int32_t v)
+{
+    if (v != height_) {
+        height_ = v;
+        Changed();
+    }
+}
+
+void TControl::SetVisible(bool v)
+{
+    if (v != visible_) {
+        visible_ = v;
+        Changed();
+    }
+}
+
+void TControl::SetColor(TColor c)
+{
+    if (c != color_) {
+        color_ = c;
+        Changed();
+    }
+}
+
+// ---- TPanel ----
+
+TPanel::TPanel(TComponent* Owner) : TControl(Owner) {}
+
+// The face in the panel's colour; the raised bevel's highlight along the top and left
+// edges (short of the far corners), its shadow along the bottom and right edges.
+void TPanel::Paint(Canvas& canvas, const TRect& clip) const
+{
+    const TRect b = BoundsRect();
+    const TRect pieces[] = {
+        {b.Left + 1, b.Top + 1, b.Right - 1, b.Bottom - 1},
+        {b.Left, b.Top, b.Right - 1, b.Top + 1},
+        {b.Left, b.Top, b.Left + 1, b.Bottom - 1},
+        {b.Left, b.Bottom - 1, b.Right, b.Bottom},
+        {b.Right - 1, b.Top, b.Right, b.Bottom},
+    };
+    const TColor colors[] = {Color(), clBtnHighlight, clBtnHighlight, clBtnShadow, clBtnShadow};
+    for (int i = 0; i < 5; ++i) {
+        const TRect r = Intersect(pieces[i], clip);
+        if (!r.IsEmpty())
+            canvas.FillRect(r, colors[i]);
+    }
+}
+
+// ---- TForm ----
+
+// Passes the native window's news on to the form.
+class TForm::Events final : public WindowEvents {
+public:
+    explicit Events(TForm& form) : form_(form) {}
+    void KeyDown(Word Key, TShiftState Shift) override { form_.KeyDown(Key, Shift); }
+    void ClientResized(TSize client) override { form_.ClientResized(client); }
+    void Exposed(const TRect& r) override { form_.Damage(r); }
+    void CloseRequested() override {}
+    std::span<const TRect> PaintDamage(Canvas& canvas) override { return form_.PaintDamage(canvas); }
+
+private:
+    TForm& form_;
+};
+
+namespace {
+
+// Scales a layout size from the resolution it was drawn at to the screen's, rounding.
+std::int32_t Scale(std::int32_t v, int screenDpi, int layoutDpi)
+{
+    if (screenDpi == layoutDpi || layoutDpi <= 0)
+        return v;
+    const std::int64_t n = std::int64_t{v} * screenDpi;
+    const std::int64_t half = layoutDpi / 2;
+    return static_cast<std::int32_t>(n >= 0 ? (n + half) / layoutDpi : (n - half) / layoutDpi);
+}
+
+const std::map<std::string, TColor, std::less<>>& ColorNames()
+{
+    static const std::map<std::string, TColor, std::less<>> names = {
+        {"clWhite", clWhite},           {"clBlack", clBlack},         {"clTeal", clTeal},
+        {"clGray", clGray},             {"clWindowText", clWindowText}, {"clBtnShadow", clBtnShadow},
+        {"clBtnHighlight", clBtnHighlight},
+    };
+    return names;
+}
+
+// Reads one property's value as the type the property wants.
+class PropertyReader {
+public:
+    PropertyReader(const TLayoutProperty& p, const std::string& source) : p_(p), source_(source) {}
+
+    std::int32_t Integer() const
+    {
+        if (p_.value.kind != TLayoutValue::Kind::Integer)
+            Fail("expected a number for");
+        return p_.value.integer;
+    }
+    bool Boolean() const
+    {
+        if (p_.value.kind == TLayoutValue::Kind::Identifier && p_.value.text == "True")
+            return true;
+        if (p_.value.kind == TLayoutValue::Kind::Identifier && p_.value.text == "False")
+            return false;
+        Fail("expected True or False for");
+    }
+    const std::string& String() const
+    {
+        if (p_.value.kind != TLayoutValue::Kind::String)
+            Fail("expected a quoted string for");
+        return p_.value.text;
+    }
+    TColor Color() const
+    {
+        if (p_.value.kind == TLayoutValue::Kind::Integer && p_.value.integer >= 0 && p_.value.integer <= 0xFFFFFF)
+            return static_cast<TColor>(p_.value.integer);
+        if (p_.value.kind == TLayoutValue::Kind::Identifier) {
+            const auto it = ColorNames().find(p_.value.text);
+            if (it != ColorNames().end())
+                return it->second;
+            throw ELayoutError(source_, p_.line, p_.value.text, "unknown colour");
+        }
+        Fail("expected a colour for");
+    }
+    const std::string& Identifier() const
+    {
+        if (p_.value.kind != TLayoutValue::Kind::Identifier)
+            Fail("expected a name for");
+        return p_.value.text;
+    }
+    const std::vector<std::string>& Set() const
+    {
+        if (p_.value.kind != TLayoutValue::Kind::Set)
+            Fail("expected a [set] for");
+        return p_.value.items;
+    }
+    [[noreturn]] void Fail(const char* what) const { throw ELayoutError(source_, p_.line, p_.name, what); }
+
+private:
+    const TLayoutProperty& p_;
+    const std::string& source_;
+};
+
+}  // namespace
+
+TForm::TForm(TComponent* Owner, const TFormClass& formClass) : TComponent(Owner), class_(formClass)
+{
+    const std::string source = std::string("layout ") + class_.Resource;
+    const auto data = LookupResource(class_.Resource);
+    if (!data)
+        throw ELayoutError(source, 0, class_.Resource, "the program carries no layout resource");
+    const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    ApplyLayout(ParseLayout(text, source), source);
+
+    events_ = std::make_unique<Events>(*this);
+    WindowSpec spec;
+    spec.Caption = caption_;
+    spec.Left = left_;
+    spec.Top = top_;
+    spec.Client = client_;
+    spec.Color = color_;
+    window_ = Application->Platform().OpenWindow(spec, *events_);
+}
+
+TForm::~TForm()
+{
+    // The controls go first, while the window they would report to still exists.
+    DestroyComponents();
+    window_.reset();
+}
+
+// Sets the form's and its controls' properties from the layout, scaled from the
+// layout's resolution to the screen's, and checks every name against the class.
+void TForm::ApplyLayout(const TLayoutObject& layout, const std::string& source)
+{
+    if (layout.className != class_.ClassName)
+        throw ELayoutError(source, layout.line, layout.className, std::string("the layout is not for class ") + class_.ClassName + ":");
+    SetName(layout.name);
+
+    int layoutDpi = 96;
+    for (const TLayoutProperty& p : layout.properties)
+        if (p.name == "PixelsPerInch")
+            layoutDpi = PropertyReader(p, source).Integer();
+    if (layoutDpi <= 0)
+        throw ELayoutError(source, layout.line, "PixelsPerInch", "resolution must be positive:");
+    const int screenDpi = Application->Platform().ScreenDpi();
+    auto scaled = [&](const PropertyReader& r) { return Scale(r.Integer(), screenDpi, layoutDpi); };
+
+    auto findMethod = [&](const TLayoutProperty& p) -> const TPublishedMethod& {
+        const std::string& name = PropertyReader(p, source).Identifier();
+        for (const TPublishedMethod& m : class_.Methods)
+            if (name == m.Name)
+                return m;
+        throw ELayoutError(source, p.line, name, std::string("no such method in ") + class_.ClassName + ":");
+    };
+
+    for (const TLayoutProperty& p : layout.properties) {
+        const PropertyReader r(p, source);
+        if (p.name == "Left")
+            left_ = r.Integer();
+        else if (p.name == "Top")
+            top_ = r.Integer();
+        else if (p.name == "ClientWidth")
+            client_.Width = scaled(r);
+        else if (p.name == "ClientHeight")
+            client_.Height = scaled(r);
+        else if (p.name == "Caption")
+            caption_ = r.String();
+        else if (p.name == "Color")
+            color_ = r.Color();
+        else if (p.name == "Font.Charset")
+            font_.Charset = r.Identifier() == "DEFAULT_CHARSET" ? 1 : throw ELayoutError(source, p.line, r.Identifier(), "unknown character set");
+        else if (p.name == "Font.Color")
+            font_.Color = r.Color();
+        else if (p.name == "Font.Height")
+            font_.Height = scaled(r);
+        else if (p.name == "Font.Name")
+            font_.Name = r.String();
+        else if (p.name == "Font.Style")
+            font_.Style = r.Set();
+        else if (p.name == "AutoScroll")
+            autoScroll_ = r.Boolean();
+        else if (p.name == "OldCreateOrder") {
+            if (r.Boolean())
+                throw ELayoutError(source, p.line, p.name, "only the create event after construction is supported:");
+        } else if (p.name == "PixelsPerInch")
+            pixelsPerInch_ = screenDpi;
+        else if (p.name == "TextHeight")
+            r.Integer();
+        else if (p.name == "OnCreate") {
+            const TPublishedMethod& m = findMethod(p);
+            const auto* method = std::get_if<TPublishedMethod::Notify>(&m.Method);
+            if (!method)
+                throw ELayoutError(source, p.line, m.Name, "wrong kind of handler for OnCreate:");
+            OnCreate = [this, f = *method](TObject* Sender) { (this->*f)(Sender); };
+        } else if (p.name == "OnKeyDown") {
+            const TPublishedMethod& m = findMethod(p);
+            const auto* method = std::get_if<TPublishedMethod::Key>(&m.Method);
+            if (!method)
+                throw ELayoutError(source, p.line, m.Name, "wrong kind of handler for OnKeyDown:");
+            OnKeyDown = [this, f = *method](TObject* Sender, Word& Key, TShiftState Shift) { (this->*f)(Sender, Key, Shift); };
+        } else
+            throw ELayoutError(source, p.line, p.name, std::string("unknown property of ") + layout.className + ":");
+    }
+    if (client_.Width <= 0 || client_.Height <= 0)
+        throw ELayoutError(source, layout.line, layout.name, "the form needs a positive ClientWidth and ClientHeight:");
+
+    for (const TLayoutObject& child : layout.children) {
+        if (child.className != "TPanel")
+            throw ELayoutError(source, child.line, child.className, "unknown control class");
+        if (FindComponent(child.name))
+            throw ELayoutError(source, child.line, child.name, "a second object named");
+        const TPublishedField* field = nullptr;
+        for (const TPublishedField& f : class_.Fields)
+            if (child.name == f.Name)
+                field = &f;
+        if (!field)
+            throw ELayoutError(source, child.line, child.name, std::string("no such field in ") + class_.ClassName + ":");
+        if (!child.children.empty())
+            throw ELayoutError(source, child.children.front().line, child.children.front().name, "a panel holds no objects:");
+
+        auto* panel = new TPanel(this);
+        panel->SetName(child.name);
+        panel->SetColor(clBtnFace);
+        for (const TLayoutProperty& p : child.properties) {
+            const PropertyReader r(p, source);
+            if (p.name == "Left")
+                panel->SetLeft(scaled(r));
+            else if (p.name == "Top")
+                panel->SetTop(scaled(r));
+            else if (p.name == "Width")
+                panel->SetWidth(scaled(r));
+            else if (p.name == "Height")
+                panel->SetHeight(scaled(r));
+            else if (p.name == "Color")
+                panel->SetColor(r.Color());
+            else if (p.name == "Visible")
+                panel->SetVisible(r.Boolean());
+            else if (p.name == "TabOrder")
+                panel->SetTabOrder(r.Integer());
+            else if (p.name == "Caption") {
+                if (!r.String().empty())
+                    throw ELayoutError(source, p.line, r.String(), "a panel shows no caption:");
+            } else
+                throw ELayoutError(source, p.line, p.name, "unknown property of TPanel:");
+        }
+        panel->SetParent(this);
+        bindings_.emplace_back(field, panel);
+    }
+}
+
+void TForm::AfterConstruction()
+{
+    for (const auto& [field, panel] : bindings_)
+        this->*(field->Field) = panel;
+    if (OnCreate)
+        OnCreate(this);
+}
+
+std::int32_t TForm::Width() const
+{
+    const TFrame f = window_->Frame();
+    return client_.Width + f.Left + f.Right;
+}
+
+std::int32_t TForm::Height() const
+{
+    const TFrame f = window_->Frame();
+    return client_.Height + f.Top + f.Bottom;
+}
+
+void TForm::SetLeft(std::int32_t v)
+{
+    left_ = v;
+    window_->SetPosition(left_, top_);
+}
+
+void TForm::SetTop(std::int32_t v)
+{
+    top_ = v;
+    window_->SetPosition(left_, top_);
+}
+
+void TForm::SetWidth(std::int32_t v)
+{
+    const TFrame f = window_->Frame();
+    SetClientWidth(v - f.Left - f.Right);
+}
+
+void TForm::SetHeight(std::int32_t v)
+{
+    const TFrame f = window_->Frame();
+    SetClientHeight(v - f.Top - f.Bottom);
+}
+
+// A client area is at least one pixel each way: the windowing systems refuse less.
+void TForm::SetClientWidth(std::int32_t v)
+{
+    ClientResized({std::max(v, 1), client_.Height});
+    window_->SetClientSize(client_);
+}
+
+void TForm::SetClientHeight(std::int32_t v)
+{
+    ClientResized({client_.Width, std::max(v, 1)});
+    window_->SetClientSize(client_);
+}
+
+void TForm::SetCaption(std::string caption)
+{
+    caption_ = std::move(caption);
+    window_->SetCaption(caption_);
+}
+
+void TForm::SetColor(TColor c)
+{
+    color_ = c;
+    Damage(ClientRect());
+}
+
+void TForm::Show() { window_->Show(); }
+
+void TForm::InsertControl(TControl& control)
+{
+    controls_.push_back(&control);
+    control.painted_ = {};
+    ControlChanged(control);
+}
+
+void TForm::RemoveControl(TControl& control)
+{
+    Damage(control.painted_);
+    control.painted_ = {};
+    if (control.dirty_) {
+        control.dirty_ = false;
+        dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), &control), dirty_.end());
+    }
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), &control), controls_.end());
+}
+
+// A control's damage is where it was last painted and where it is now. Both are
+// worked out at paint time, so a control written several times between two paints
+// (Left, then Top, then Visible) damages only where it was and where it ends up.
+void TForm::ControlChanged(TControl& control)
+{
+    if (control.dirty_)
+        return;
+    control.dirty_ = true;
+    dirty_.push_back(&control);
+    if (window_)
+        window_->Invalidate();
+}
+
+void TForm::Damage(const TRect& r)
+{
+    const TRect c = Intersect(r, ClientRect());
+    if (c.IsEmpty())
+        return;
+    damage_.push_back(c);
+    if (window_)
+        window_->Invalidate();
+}
+
+// The platform keeps Tab and Shift+Tab for moving the focus between controls; with
+// Ctrl or Alt held, Tab is an ordinary key.
+void TForm::KeyDown(Word key, TShiftState shift)
+{
+    if (key == VK_TAB && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt))
+        return;  // no control on this form takes the focus, so there is nowhere to move it
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
+}
+
+void TForm::ClientResized(TSize client)
+{
+    if (client == client_)
+        return;
+    // Newly uncovered client area comes to us as an exposure; what shrank away needs nothing.
+    client_ = client;
+}
+
+// Merges the damage into disjoint rectangles, paints each one (the form's colour,
+// then every visible control from the bottom up) and hands them back for presenting.
+std::span<const TRect> TForm::PaintDamage(Canvas& canvas)
+{
+    for (TControl* c : dirty_) {
+        Damage(c->painted_);
+        c->painted_ = c->Visible() ? c->BoundsRect() : TRect{};
+        Damage(c->painted_);
+        c->dirty_ = false;
+    }
+    dirty_.clear();
+    presented_.clear();
+    for (const TRect& r : damage_) {
+        TRect merged = Intersect(r, ClientRect());
+        if (merged.IsEmpty())
+            continue;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (std::size_t i = 0; i < presented_.size(); ++i)
+                if (Overlaps(presented_[i], merged)) {
+                    merged = Union(merged, presented_[i]);
+                    presented_.erase(presented_.begin() + static_cast<std::ptrdiff_t>(i));
+                    grew = true;
+                    break;
+                }
+        }
+        presented_.push_back(merged);
+    }
+    damage_.clear();
+    for (const TRect& r : presented_) {
+        canvas.FillRect(r, color_);
+        for (const TControl* c : controls_)
+            if (c->Visible() && Overlaps(c->BoundsRect(), r))
+                c->Paint(canvas, r);
+    }
+    return presented_;
+}
+
+// ---- TApplication ----
+
+namespace {
+
+// Whatever failure reaches the top of the program ends it with one line on stderr.
+[[noreturn]] void ReportFailure()
+{
+    const char* what = "unexpected failure";
+    std::string text;
+    if (const std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            text = ex.what();
+            what = text.c_str();
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), what);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+const bool reportFailures = (std::set_terminate(ReportFailure), true);
+
+TApplication theApplication;
+
+}  // namespace
+
+TApplication* Application = &theApplication;
+
+TApplication::TApplication()
+    : TComponent(nullptr)
+{
+    (void)reportFailures;
+}
+
+TApplication::~TApplication()
+{
+    // The forms close their windows before the connection to the windowing system goes.
+    DestroyComponents();
+    backend_.reset();
+}
+
+void TApplication::Initialize()
+{
+    if (!backend_)
+        backend_ = CreateBackend();
+}
+
+Backend& TApplication::Platform()
+{
+    if (!backend_)
+        throw EPlatformError("the application was not initialised before a form was made");
+    return *backend_;
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_)
+        return;
+    mainForm_->Show();
+    backend_->Run(mainForm_->Window());
+}
+
+}  // namespace formkit

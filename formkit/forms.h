@@ -1,0 +1,287 @@
+// The class library's components: the application object, the form and the panel.
+// Start reading at TApplication::CreateForm, which builds a form from its layout.
+//
+// Properties are a getter named after the property and a setter named Set<Property>;
+// a getter returns what its setter last stored.
+#pragma once
+
+#include "formkit/keys.h"
+#include "formkit/types.h"
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace formkit {
+
+class Backend;
+class Canvas;
+class NativeWindow;
+class TForm;
+struct TLayoutObject;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// Something with a name that an owner frees: a component frees the components it owns.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* Owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    TComponent* FindComponent(std::string_view name) const;
+
+protected:
+    // Frees every owned component, the last created first.
+    void DestroyComponents();
+
+private:
+    TComponent* owner_;
+    std::string name_;
+    std::vector<TComponent*> components_;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
+
+// A control lies on a form; its place is in the form's client coordinates.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* Owner);
+    ~TControl() override;
+
+    std::int32_t Left() const { return left_; }
+    std::int32_t Top() const { return top_; }
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+    bool Visible() const { return visible_; }
+    TColor Color() const { return color_; }
+    int TabOrder() const { return tabOrder_; }
+    TForm* Parent() const { return parent_; }
+
+    void SetLeft(std::int32_t v);
+    void SetTop(std::int32_t v);
+    void SetWidth(std::int32_t v);
+    void SetHeight(std::int32_t v);
+    void SetVisible(bool v);
+    void SetColor(TColor c);
+    void SetTabOrder(int v) { tabOrder_ = v; }
+    void SetParent(TForm* parent);
+
+    TRect BoundsRect() const { return {left_, top_, std::int64_t{left_} + width_, std::int64_t{top_} + height_}; }
+    // Whether the control can hold the keyboard focus.
+    virtual bool CanFocus() const { return false; }
+    // Draws the part of the control that lies inside clip.
+    virtual void Paint(Canvas& canvas, const TRect& clip) const = 0;
+
+private:
+    friend class TForm;
+    void Changed();
+
+    std::int32_t left_ = 0;
+    std::int32_t top_ = 0;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    bool visible_ = true;
+    TColor color_ = clWhite;
+    int tabOrder_ = 0;
+    TForm* parent_ = nullptr;
+    TRect painted_;       // where the form last painted the control; empty if hidden
+    bool dirty_ = false;  // changed since then
+};
+
+// A plain panel: its colour, framed by a raised bevel one pixel wide. It shows no
+// caption and never takes the focus.
+class TPanel : public TControl {
+public:
+    explicit TPanel(TComponent* Owner);
+    void Paint(Canvas& canvas, const TRect& clip) const override;
+};
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    std::int32_t Height = -11;
+    TColor Color = clWindowText;
+    int Charset = 1;  // the default character set
+    std::vector<std::string> Style;
+};
+
+// How a form class shows its fields and handlers to the layout, by name.
+struct TPublishedField {
+    const char* Name;
+    TPanel* TForm::*Field;
+};
+
+struct TPublishedMethod {
+    using Notify = void (TForm::*)(TObject*);
+    using Key = void (TForm::*)(TObject*, Word&, TShiftState);
+    const char* Name;
+    std::variant<Notify, Key> Method;
+};
+
+struct TFormClass {
+    const char* ClassName;  // as the layout's top object names it
+    const char* Resource;   // the layout resource the form is built from
+    std::span<const TPublishedField> Fields;
+    std::span<const TPublishedMethod> Methods;
+};
+
+template <class D>
+TPublishedField PublishedField(const char* name, TPanel* D::*field)
+{
+    return {name, static_cast<TPanel* TForm::*>(field)};
+}
+
+template <class D>
+TPublishedMethod PublishedMethod(const char* name, void (D::*m)(TObject*))
+{
+    return {name, static_cast<TPublishedMethod::Notify>(m)};
+}
+
+template <class D>
+TPublishedMethod PublishedMethod(const char* name, void (D::*m)(TObject*, Word&, TShiftState))
+{
+    return {name, static_cast<TPublishedMethod::Key>(m)};
+}
+
+// A top-level window with a sizeable border, built from its class's layout resource.
+class TForm : public TComponent {
+public:
+    TForm(TComponent* Owner, const TFormClass& formClass);
+    ~TForm() override;
+
+    // The window's outer place and size, frame included, on the screen.
+    std::int32_t Left() const { return left_; }
+    std::int32_t Top() const { return top_; }
+    std::int32_t Width() const;
+    std::int32_t Height() const;
+    std::int32_t ClientWidth() const { return client_.Width; }
+    std::int32_t ClientHeight() const { return client_.Height; }
+    const std::string& Caption() const { return caption_; }
+    TColor Color() const { return color_; }
+    const TFont& Font() const { return font_; }
+    bool AutoScroll() const { return autoScroll_; }
+    int PixelsPerInch() const { return pixelsPerInch_; }
+
+    void SetLeft(std::int32_t v);
+    void SetTop(std::int32_t v);
+    void SetWidth(std::int32_t v);
+    void SetHeight(std::int32_t v);
+    void SetClientWidth(std::int32_t v);
+    void SetClientHeight(std::int32_t v);
+    void SetCaption(std::string caption);
+    void SetColor(TColor c);
+    void SetFont(TFont font) { font_ = std::move(font); }
+    // The form never shows scroll bars; the flag is kept for what reads it.
+    void SetAutoScroll(bool v) { autoScroll_ = v; }
+
+    TNotifyEvent OnCreate;
+    TKeyEvent OnKeyDown;
+
+    // Finishes construction once the whole object exists: binds the published fields
+    // to the layout's controls and raises OnCreate. TApplication::CreateForm calls it.
+    void AfterConstruction();
+    void Show();
+
+    // The controls on the form, bottom first.
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    NativeWindow& Window() { return *window_; }
+
+    // Called by a control whose look or place changed.
+    void ControlChanged(TControl& control);
+    void InsertControl(TControl& control);
+    void RemoveControl(TControl& control);
+
+private:
+    class Events;
+    friend class Events;
+
+    void ApplyLayout(const TLayoutObject& layout, const std::string& source);
+    void Damage(const TRect& r);
+    void KeyDown(Word key, TShiftState shift);
+    void ClientResized(TSize client);
+    std::span<const TRect> PaintDamage(Canvas& canvas);
+    TRect ClientRect() const { return {0, 0, client_.Width, client_.Height}; }
+
+    const TFormClass& class_;
+    std::int32_t left_ = 0;
+    std::int32_t top_ = 0;
+    TSize client_;
+    std::string caption_;
+    TColor color_ = clWhite;
+    TFont font_;
+    bool autoScroll_ = true;
+    int pixelsPerInch_ = 96;
+    std::vector<TControl*> controls_;
+    std::vector<TControl*> dirty_;
+    std::vector<std::pair<const TPublishedField*, TPanel*>> bindings_;
+    std::vector<TRect> damage_;
+    std::vector<TRect> presented_;
+    std::unique_ptr<Events> events_;
+    std::unique_ptr<NativeWindow> window_;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Connects to the windowing system.
+    void Initialize();
+
+    // Makes a new T, stores it in Reference, and only then constructs it; once it is
+    // built its OnCreate runs. If any of that fails, Reference goes back to null and
+    // the failure goes on to the caller. The first form made becomes the main form.
+    template <class T>
+    void CreateForm(T*& Reference);
+
+    // Shows the main form and dispatches messages until it closes.
+    void Run();
+
+    TForm* MainForm() const { return mainForm_; }
+    Backend& Platform();
+
+private:
+    std::unique_ptr<Backend> backend_;
+    TForm* mainForm_ = nullptr;
+};
+
+extern TApplication* Application;
+
+template <class T>
+void TApplication::CreateForm(T*& Reference)
+{
+    void* storage = ::operator new(sizeof(T));
+    Reference = static_cast<T*>(storage);
+    T* form = nullptr;
+    try {
+        form = new (storage) T(this);
+    } catch (...) {
+        Reference = nullptr;
+        ::operator delete(storage);
+        throw;
+    }
+    try {
+        form->AfterConstruction();
+    } catch (...) {
+        Reference = nullptr;
+        delete form;
+        throw;
+    }
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+}  // namespace formkit

@@ -1,0 +1,49 @@
+// Reads a layout description: a tree of named objects, each with its class and its
+// property values, in a small text format:
+//
+//   object Form1: TForm1
+//     Caption = 'Ostrevan'
+//     Font.Style = []
+//     object pnl1: TPanel
+//       Left = 96
+//     end
+//   end
+//
+// Values are integers, 'quoted strings' (a doubled quote stands for one), identifiers
+// (True, clTeal, FormCreate) and sets of identifiers in brackets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formkit {
+
+struct TLayoutValue {
+    enum class Kind { Integer, String, Identifier, Set };
+    Kind kind = Kind::Integer;
+    std::int32_t integer = 0;
+    std::string text;               // the string, or the identifier
+    std::vector<std::string> items; // the members of a set
+};
+
+struct TLayoutProperty {
+    std::string name;
+    TLayoutValue value;
+    int line = 0;
+};
+
+struct TLayoutObject {
+    std::string name;
+    std::string className;
+    int line = 0;
+    std::vector<TLayoutProperty> properties;
+    std::vector<TLayoutObject> children;
+};
+
+// Parses text; source names it in error messages. Throws ELayoutError naming the line
+// and the word at fault.
+TLayoutObject ParseLayout(std::string_view text, const std::string& source);
+
+}  // namespace formkit
