@@ -125,28 +125,26 @@ private:
     std::int32_t Integer()
     {
         const std::size_t start = pos_;
-        bool negative = false;
-        if (s_[pos_] == '-') {
-            negative = true;
+        if (s_[pos_] == '-')
             ++pos_;
-        }
-        std::int64_t v = 0;
         const std::size_t digits = pos_;
-        while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) {
-            v = v * 10 + (s_[pos_] - '0');
-            if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
-                Fail("number out of range", std::string(s_.substr(start, pos_ + 1 - start)));
+        while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_])))
             ++pos_;
-        }
-        if (pos_ == digits || (pos_ < s_.size() && IsIdentChar(s_[pos_])))
-        {
+        if (pos_ == digits || (pos_ < s_.size() && IsIdentChar(s_[pos_]))) {
             pos_ = start;
             Fail("not a number", Rest());
         }
-        if (negative)
+        const std::string_view token = s_.substr(start, pos_ - start);
+        std::int64_t v = 0;
+        for (char c : token.substr(digits - start)) {
+            v = v * 10 + (c - '0');
+            if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
+                Fail("number out of range", std::string(token));
+        }
+        if (digits != start)
             v = -v;
         if (v > std::numeric_limits<std::int32_t>::max())
-            Fail("number out of range", std::string(s_.substr(start, pos_ - start)));
+            Fail("number out of range", std::string(token));
         return static_cast<std::int32_t>(v);
     }
 
