@@ -243,16 +243,21 @@ TForm::TForm(TComponent* Owner, const TFormClass& formClass) : TComponent(Owner)
     if (!data)
         throw ELayoutError(source, 0, class_.Resource, "the program carries no layout resource");
     const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    ApplyLayout(ParseLayout(text, source), source);
-
-    events_ = std::make_unique<Events>(*this);
-    WindowSpec spec;
-    spec.Caption = caption_;
-    spec.Left = left_;
-    spec.Top = top_;
-    spec.Client = client_;
-    spec.Color = color_;
-    window_ = Application->Platform().OpenWindow(spec, *events_);
+    try {
+        ApplyLayout(ParseLayout(text, source), source);
+        events_ = std::make_unique<Events>(*this);
+        WindowSpec spec;
+        spec.Caption = caption_;
+        spec.Left = left_;
+        spec.Top = top_;
+        spec.Client = client_;
+        spec.Color = color_;
+        window_ = Application->Platform().OpenWindow(spec, *events_);
+    } catch (...) {
+        // The controls made so far go while the form they lie on is still whole.
+        DestroyComponents();
+        throw;
+    }
 }
 
 TForm::~TForm()
