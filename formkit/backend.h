@@ -51,7 +51,9 @@ public:
     virtual ~NativeWindow() = default;
     // How far the frame reaches beyond the client area; all zero with no frame.
     virtual TFrame Frame() const = 0;
-    virtual void SetClientSize(TSize client) = 0;
+    // Asks for a new client size; gives the size the window takes, which the system
+    // may have limited (X: 1 to 32767 pixels each way).
+    virtual TSize SetClientSize(TSize client) = 0;
     virtual void SetPosition(std::int32_t left, std::int32_t top) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
     // The form has damage to paint; the backend calls PaintDamage when it is time

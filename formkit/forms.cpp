@@ -431,17 +431,16 @@ void TForm::SetHeight(std::int32_t v)
     SetClientHeight(v - f.Top - f.Bottom);
 }
 
-// A client area is at least one pixel each way: the windowing systems refuse less.
+// The client size that reads back is the one the window took, which the windowing
+// system may have limited.
 void TForm::SetClientWidth(std::int32_t v)
 {
-    ClientResized({std::max(v, 1), client_.Height});
-    window_->SetClientSize(client_);
+    ClientResized(window_->SetClientSize({v, client_.Height}));
 }
 
 void TForm::SetClientHeight(std::int32_t v)
 {
-    ClientResized({client_.Width, std::max(v, 1)});
-    window_->SetClientSize(client_);
+    ClientResized(window_->SetClientSize({client_.Width, v}));
 }
 
 void TForm::SetCaption(std::string caption)

@@ -190,7 +190,7 @@ public:
     ~X11Window() override;
 
     TFrame Frame() const override { return frame_; }
-    void SetClientSize(TSize client) override;
+    TSize SetClientSize(TSize client) override;
     void SetPosition(std::int32_t left, std::int32_t top) override;
     void SetCaption(const std::string& caption) override;
     void Invalidate() override { needsPaint_ = true; }
@@ -532,11 +532,12 @@ void X11Window::ReadFrameExtents()
         frame_ = {};
 }
 
-void X11Window::SetClientSize(TSize client)
+TSize X11Window::SetClientSize(TSize client)
 {
     client_ = {std::clamp(client.Width, 1, 32767), std::clamp(client.Height, 1, 32767)};
     EnsurePixmap(client_);
     XResizeWindow(dpy_, window_, SizeFor16(client_.Width), SizeFor16(client_.Height));
+    return client_;
 }
 
 void X11Window::SetPosition(std::int32_t left, std::int32_t top)
