@@ -197,6 +197,8 @@ public:
     void Show() override;
 
     Window Handle() const { return window_; }
+    // The window manager has gone: no frame, and nobody else to give the focus.
+    void Unmanaged();
     bool Closed() const { return closed_; }
     // Handles one event for this window.
     void Dispatch(XEvent& ev);
@@ -222,6 +224,7 @@ private:
     TFrame frame_;
     bool needsPaint_ = false;
     bool closed_ = false;
+    bool mapped_ = false;
     std::vector<XRectangle> clip_;
 };
 
@@ -241,6 +244,7 @@ public:
     Window Root() const { return root_; }
     // Whether a window manager is running, and whether it answers frame-extent requests.
     bool HaveWindowManager() const { return haveWm_; }
+    Window WmCheckWindow() const { return wmCheck_; }
     bool WmAnswersFrameRequests() const { return wmAnswersFrameRequests_; }
     void Forget(X11Window* w) { windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end()); }
     void Remember(X11Window* w) { windows_.push_back(w); }
@@ -257,6 +261,7 @@ private:
     Atom atoms_[ATOM_COUNT] = {};
     bool haveWm_ = false;
     bool wmAnswersFrameRequests_ = false;
+    Window wmCheck_ = None;  // the running manager's check window, watched for its end
     unsigned altMask_ = Mod1Mask;
     unsigned numLockMask_ = Mod2Mask;
     std::vector<X11Window*> windows_;
@@ -287,6 +292,8 @@ X11Backend::X11Backend()
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy_, True, &supported);
     ReadModifierMapping();
+    // A window manager that starts or ends shows on the root's properties.
+    XSelectInput(dpy_, root_, PropertyChangeMask);
     CheckWindowManager();
 }
 
@@ -323,16 +330,26 @@ void X11Backend::ReadModifierMapping()
 // A running manager names its check window on the root, and the window names itself.
 void X11Backend::CheckWindowManager()
 {
+    const bool hadWm = haveWm_;
     haveWm_ = false;
     wmAnswersFrameRequests_ = false;
+    wmCheck_ = None;
     const auto check = ReadCardinals(dpy_, root_, atoms_[NET_SUPPORTING_WM_CHECK], XA_WINDOW);
-    if (check.empty())
-        return;
     std::vector<unsigned long> self;
-    Trapped(dpy_, [&] { self = ReadCardinals(dpy_, check[0], atoms_[NET_SUPPORTING_WM_CHECK], XA_WINDOW); });
-    if (self.empty() || self[0] != check[0])
+    if (!check.empty())
+        Trapped(dpy_, [&] {
+            self = ReadCardinals(dpy_, check[0], atoms_[NET_SUPPORTING_WM_CHECK], XA_WINDOW);
+            // A manager that dies without tidying up still destroys its check window.
+            XSelectInput(dpy_, check[0], StructureNotifyMask);
+        });
+    if (self.empty() || self[0] != check[0]) {
+        if (hadWm)
+            for (X11Window* w : windows_)
+                w->Unmanaged();
         return;
+    }
     haveWm_ = true;
+    wmCheck_ = check[0];
     for (unsigned long a : ReadCardinals(dpy_, root_, atoms_[NET_SUPPORTED], XA_ATOM))
         if (a == atoms_[NET_REQUEST_FRAME_EXTENTS])
             wmAnswersFrameRequests_ = true;
@@ -389,8 +406,9 @@ int X11Backend::Run(NativeWindow& main)
             ReadModifierMapping();
             continue;
         }
-        if (ev.type == PropertyNotify && ev.xproperty.window == root_ &&
-            ev.xproperty.atom == atoms_[NET_SUPPORTING_WM_CHECK])
+        if ((ev.type == PropertyNotify && ev.xproperty.window == root_ &&
+             ev.xproperty.atom == atoms_[NET_SUPPORTING_WM_CHECK]) ||
+            (ev.type == DestroyNotify && wmCheck_ != None && ev.xdestroywindow.window == wmCheck_))
             CheckWindowManager();
         for (X11Window* w : windows_)
             if (w->Handle() == ev.xany.window)
@@ -522,6 +540,13 @@ void X11Window::RequestFrameExtents()
     ReadFrameExtents();
 }
 
+void X11Window::Unmanaged()
+{
+    frame_ = {};
+    if (mapped_)
+        Trapped(dpy_, [&] { XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime); });
+}
+
 void X11Window::ReadFrameExtents()
 {
     const auto v = ReadCardinals(dpy_, window_, backend_.AtomOf(NET_FRAME_EXTENTS), XA_CARDINAL);
@@ -579,16 +604,18 @@ void X11Window::Dispatch(XEvent& ev)
         break;
     }
     case MapNotify:
+        mapped_ = true;
         // With no window manager nobody else gives the new window the focus.
         if (!backend_.HaveWindowManager())
             Trapped(dpy_, [&] { XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime); });
         break;
+    case UnmapNotify:
+        mapped_ = false;
+        break;
     case ReparentNotify:
-        if (ev.xreparent.parent == backend_.Root()) {
-            // The manager has gone and given the window back to the root: no frame now.
+        // Back on the root: the manager has gone, or is about to.
+        if (ev.xreparent.parent == backend_.Root())
             backend_.CheckWindowManager();
-            frame_ = {};
-        }
         break;
     case PropertyNotify:
         if (ev.xproperty.atom == backend_.AtomOf(NET_FRAME_EXTENTS))
