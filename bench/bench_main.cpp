@@ -1,0 +1,545 @@
+// The benchmark's entry. It starts a private Xvfb, runs the built program and the
+// benchmark's two floor programs there as separate processes, measures them phase by
+// phase in the same run, and prints one table of medians beside their floors.
+// Start reading at main(), then RunSuite().
+#include "measure.h"
+#include "request_count.h"
+
+#include "field/tile_moves.h"
+
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+namespace bench {
+namespace {
+
+struct Options {
+    std::string Program, FloorClient, FloorMover, WineExe, Logs = "build/bench/logs";
+    int Launches = 20;
+    int Presses = 1000;
+    int BurstPresses = 10000;
+    int BurstRuns = 3;
+    int CountedPresses = 100;
+    double IdleSeconds = 5;
+};
+
+// Where the windows sit during the key phases: the large client fills the lower
+// right of the screen, the others stand beside it without overlapping.
+constexpr Rect kLargeClient{600, 400, 3000, 2000};
+constexpr int kScreenW = 3600, kScreenH = 2400;
+constexpr Rect kProbe{40, 900, 40, 40};
+
+struct IdleRow {
+    IdleCost Program, Floor, Large;
+};
+
+struct SuiteResult {
+    std::string Title;
+    bool Ran = false;
+    std::string Failure;
+    std::vector<double> StartProgram, StartFloor;
+    std::vector<double> RssStartProgramKb, RssStartFloorKb;
+    long RssProgramKb = -1, RssMoverKb = -1;              // after start, the instances that take keys
+    long RssProgramBurstKb = -1, RssMoverBurstKb = -1;    // after the bursts
+    LatencyLog Program, Floor, Large;
+    std::vector<double> ProbeUs, GrabPartUs, GrabWholeUs;
+    BurstLog BurstProgram, BurstFloor;
+    IdleRow IdleAfterStart, IdleAfterKeys;
+    RequestCounts ReqProgram, ReqFloor, ReqLarge;
+    bool RecordAvailable = false;
+    BinarySize SizeProgram, SizeFloorClient, SizeFloorMover;
+};
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnSignal(int sig)
+{
+    KillTrackedChildren();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Polls until the client area no longer shows the subject's start picture.
+void WaitGone(Connection& x, const Subject& s)
+{
+    const Scene start = s.StartScene();
+    const int rowY = start.Tiles[0].Top + kTileSide / 2;
+    const Rect row{s.Client.x, s.Client.y + rowY, s.Client.w, 1};
+    for (int i = 0; i < 5000; ++i) {
+        const Grab g = x.Read(row);
+        if (g.Ok() && !Shows(start, s.Style, {0, rowY, s.Client.w, 1}, g.Pixels(0), s.Client.w))
+            return;
+        SleepUs(1000);
+    }
+}
+
+// Starts a subject, finds its window and waits for its start picture. With learn,
+// the tile seen on screen fixes the bevel's corner colours for the rest of the run.
+void Launch(Connection& x, Subject& s, const std::string& display, const Options& o, double timeoutUs, bool learn)
+{
+    const std::vector<xcb_window_t> before = x.TopLevels();
+    Spawn(s, display, o.Logs);
+    if (!FindWindow(x, s, before, timeoutUs))
+        throw std::runtime_error(s.Name + ": no window appeared (see " + o.Logs + "/" + s.Name + ".log)");
+    Scene start = s.StartScene();
+    if (WaitForScene(x, s.Client, s.Style, start, timeoutUs) < 0) {
+        // A window may be mapped first and sized after: look again once.
+        s.Client = x.Geometry(s.Window);
+        start = s.StartScene();
+        if (WaitForScene(x, s.Client, s.Style, start, 5e6) < 0)
+            throw std::runtime_error(s.Name + ": the start picture never showed in its " + std::to_string(s.Client.w) +
+                                     "x" + std::to_string(s.Client.h) + " client area");
+    }
+    s.Pos = start.Tiles[0];
+    s.InStep = true;
+    if (learn) {
+        const Rect tile = Offset({s.Pos.Left, s.Pos.Top, kTileSide, kTileSide}, s.Client.x, s.Client.y);
+        const Grab g = x.Read(tile);
+        if (!g.Ok() || !s.Style.Learn(g.Pixels(0), kTileSide))
+            throw std::runtime_error(s.Name + ": its tile is not a bevelled teal tile");
+    }
+}
+
+void MeasureStartUp(Connection& x, const std::string& display, const Options& o, Subject program, Subject floor,
+                    double firstTimeoutUs, SuiteResult& r)
+{
+    // One launch of each, untimed, finds where the window lands and warms the caches.
+    for (Subject* s : {&program, &floor}) {
+        Launch(x, *s, display, o, firstTimeoutUs, s == &program);
+        Stop(*s);
+        WaitGone(x, *s);
+    }
+    for (int i = 0; i < o.Launches; ++i) {
+        Subject* order[2] = {&program, &floor};
+        if (i % 2)
+            std::swap(order[0], order[1]);
+        for (Subject* s : order) {
+            const double t0 = Spawn(*s, display, o.Logs);
+            const double t = WaitForScene(x, s->Client, s->Style, s->StartScene(), 30e6);
+            if (t < 0)
+                throw std::runtime_error(s->Name + ": the start picture did not show within 30 s");
+            (s == &program ? r.StartProgram : r.StartFloor).push_back((t - t0) / 1000.0);
+            SleepUs(50000);
+            FindWindow(x, *s, {}, 1e6);
+            (s == &program ? r.RssStartProgramKb : r.RssStartFloorKb).push_back(static_cast<double>(PeakRssKb(s->Pid)));
+            Stop(*s);
+            WaitGone(x, *s);
+        }
+    }
+}
+
+void MeasureGrabs(Connection& x, const Subject& s, SuiteResult& r)
+{
+    const Rect part = Offset({s.Pos.Left, s.Pos.Top, kTileSide + 5, kTileSide}, s.Client.x, s.Client.y);
+    for (int i = 0; i < 10; ++i) {
+        double t = NowUs();
+        x.Read(Intersect(part, s.Client));
+        r.GrabPartUs.push_back(NowUs() - t);
+        t = NowUs();
+        x.Read(s.Client);
+        r.GrabWholeUs.push_back(NowUs() - t);
+    }
+}
+
+RequestCounts CountRequests(RequestCounter& counter, Connection& x, Subject& s, const ArrowKeys& keys,
+                            const std::vector<std::uint16_t>& route, int presses)
+{
+    x.Focus(s.Window);
+    SleepUs(20000);
+    counter.Start(s.Window);
+    LatencyLog scratch;
+    for (int i = 0; i < presses && s.InStep; ++i) {
+        TimedPress(x, s, keys, route[static_cast<std::size_t>(i) % route.size()], scratch, false, "");
+        SleepUs(500);
+        counter.Drain();
+    }
+    SleepUs(20000);
+    return counter.Stop();
+}
+
+void RunSuite(const Options& o, const Subject& programTemplate, double firstTimeoutUs, SuiteResult& r)
+{
+    XServer server(kScreenW, kScreenH, o.Logs + "/xvfb.log");
+    const std::string display = server.Name();
+    Connection x(display);
+    x.AutoRepeat(false);
+    const ArrowKeys keys(x);
+
+    Subject program = programTemplate;
+    Subject floorClient = MakeSubject("floor_client", {o.FloorClient});
+    Subject mover = MakeSubject("floor_mover", {o.FloorMover, "192", "500"});
+    mover.Style = Look::Flat();
+    Subject large = programTemplate;
+    large.Name += "-3000x2000";
+
+    std::fprintf(stderr, "[%s] start-up: %d launches each\n", r.Title.c_str(), o.Launches);
+    MeasureStartUp(x, display, o, program, floorClient, firstTimeoutUs, r);
+
+    std::fprintf(stderr, "[%s] key phases: starting the subjects\n", r.Title.c_str());
+    Launch(x, large, display, o, firstTimeoutUs, true);
+    x.Configure(large.Window, kLargeClient);
+    large.Client = x.Geometry(large.Window);
+    large.Pos = {(242 - kTileSide) / 2, (242 - kTileSide) / 2};  // a resize moves no tile
+    if (WaitForScene(x, large.Client, large.Style, large.Now(), 10e6) < 0)
+        throw std::runtime_error(large.Name + ": the resized window never showed its field and tile");
+    Launch(x, program, display, o, firstTimeoutUs, true);
+    Launch(x, mover, display, o, 10e6, false);
+    Probe probe(display, kProbe);
+    SleepUs(200000);
+    r.RssProgramKb = PeakRssKb(program.Pid);
+    r.RssMoverKb = PeakRssKb(mover.Pid);
+
+    std::fprintf(stderr, "[%s] idle %.0f s after start\n", r.Title.c_str(), o.IdleSeconds);
+    const auto idle1 = MeasureIdle({program.Pid, mover.Pid, large.Pid}, o.IdleSeconds);
+    r.IdleAfterStart = {idle1[0], idle1[1], idle1[2]};
+
+    std::fprintf(stderr, "[%s] key-to-pixel latency: %d presses each, interleaved\n", r.Title.c_str(), o.Presses);
+    const std::vector<std::uint16_t> edges = EdgeRoute(o.Presses);
+    const std::vector<std::uint16_t> inner = InnerRoute(o.Presses);
+    const int block = 25;
+    for (int done = 0, round = 0; done < o.Presses; done += block, ++round) {
+        const int n = std::min(block, o.Presses - done);
+        // Four kinds of block, in an order that turns every round.
+        for (int k = 0; k < 4; ++k) {
+            switch ((k + round) % 4) {
+            case 0:
+                x.Focus(program.Window);
+                SleepUs(3000);
+                for (int i = 0; i < n; ++i) {
+                    TimedPress(x, program, keys, edges[static_cast<std::size_t>(done + i)], r.Program, true,
+                               o.Logs + "/torn-" + program.Name + ".ppm");
+                    SleepUs(300 + (i * 37) % 400);
+                }
+                break;
+            case 1:
+                x.Focus(mover.Window);
+                SleepUs(3000);
+                for (int i = 0; i < n; ++i) {
+                    TimedPress(x, mover, keys, edges[static_cast<std::size_t>(done + i)], r.Floor, true,
+                               o.Logs + "/torn-" + mover.Name + ".ppm");
+                    SleepUs(300 + (i * 37) % 400);
+                }
+                break;
+            case 2:
+                x.Focus(large.Window);
+                SleepUs(3000);
+                for (int i = 0; i < n; ++i) {
+                    TimedPress(x, large, keys, inner[static_cast<std::size_t>(done + i)], r.Large, false,
+                               o.Logs + "/torn-" + large.Name + ".ppm");
+                    SleepUs(300 + (i * 37) % 400);
+                }
+                break;
+            case 3:
+                x.Focus(probe.Window());
+                SleepUs(3000);
+                for (int i = 0; i < n; ++i) {
+                    const double us = probe.Press(x, keys.Of(field::kKeyRight));
+                    if (us >= 0)
+                        r.ProbeUs.push_back(us);
+                    SleepUs(300 + (i * 37) % 400);
+                }
+                MeasureGrabs(x, program, r);
+                break;
+            }
+        }
+    }
+    if (large.InStep && !ShowsNow(x, large))
+        ++r.Large.WrongAfter;
+
+    std::fprintf(stderr, "[%s] burst: %d x %d presses each\n", r.Title.c_str(), o.BurstRuns, o.BurstPresses);
+    for (int i = 0; i < o.BurstRuns; ++i)
+        for (Subject* s : {&program, &mover}) {
+            x.Focus(s->Window);
+            SleepUs(20000);
+            Burst(x, *s, keys, o.BurstPresses, s == &program ? r.BurstProgram : r.BurstFloor);
+        }
+    r.RssProgramBurstKb = PeakRssKb(program.Pid);
+    r.RssMoverBurstKb = PeakRssKb(mover.Pid);
+
+    std::fprintf(stderr, "[%s] idle %.0f s after the keys\n", r.Title.c_str(), o.IdleSeconds);
+    const auto idle2 = MeasureIdle({program.Pid, mover.Pid, large.Pid}, o.IdleSeconds);
+    r.IdleAfterKeys = {idle2[0], idle2[1], idle2[2]};
+
+    std::fprintf(stderr, "[%s] X requests: %d presses each, recorded\n", r.Title.c_str(), o.CountedPresses);
+    RequestCounter counter(display);
+    r.RecordAvailable = counter.Available();
+    if (r.RecordAvailable) {
+        r.ReqProgram = CountRequests(counter, x, program, keys, edges, o.CountedPresses);
+        r.ReqFloor = CountRequests(counter, x, mover, keys, edges, o.CountedPresses);
+        r.ReqLarge = CountRequests(counter, x, large, keys, inner, o.CountedPresses);
+    }
+    for (Subject* s : {&program, &mover, &large})
+        Stop(*s);
+    r.Ran = true;
+}
+
+// ---- the table ----
+
+std::string Fixed(double v, int decimals)
+{
+    if (std::isnan(v))
+        return "-";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string Ms(double v) { return Fixed(v, 2) + " ms"; }
+std::string Us(double v) { return Fixed(v, 0) + " us"; }
+std::string Mb(double kb) { return kb < 0 ? "-" : Fixed(kb / 1024.0, 2) + " MB"; }
+
+struct Table {
+    bool Judge = true;
+    int Misses = 0;
+    std::ostringstream out;
+
+    void Head(const std::string& title)
+    {
+        out << "\n" << title << "\n";
+        Row("figure", "program", "floor", "ratio", "target", "");
+        out << std::string(112, '-') << "\n";
+    }
+    void Row(const std::string& what, const std::string& prog, const std::string& floor, const std::string& ratio,
+             const std::string& target, const std::string& verdict)
+    {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%-44s %-16s %-16s %-8s %-14s %s\n", what.c_str(), prog.c_str(), floor.c_str(),
+                      ratio.c_str(), target.c_str(), verdict.c_str());
+        out << buf;
+    }
+    // A figure held to a target: PASS or MISS, or only reported for a build not held to them.
+    std::string Verdict(bool pass)
+    {
+        if (!Judge)
+            return pass ? "(pass)" : "(miss)";
+        if (!pass)
+            ++Misses;
+        return pass ? "PASS" : "MISS";
+    }
+    void Ratio(const std::string& what, double prog, double floor, const std::function<std::string(double)>& fmt,
+               double limit)
+    {
+        const double q = prog / floor;
+        Row(what, fmt(prog), fmt(floor), Fixed(q, 2) + "x", "<= " + Fixed(limit, 1) + "x",
+            Verdict(std::isfinite(q) && q <= limit));
+    }
+};
+
+std::string Opcodes(const std::map<std::string, long>& m, long presses)
+{
+    std::vector<std::pair<long, std::string>> v;
+    for (const auto& [name, n] : m)
+        v.push_back({n, name});
+    std::sort(v.rbegin(), v.rend());
+    std::string s;
+    for (const auto& [n, name] : v) {
+        if (!s.empty())
+            s += ", ";
+        s += name + " " + Fixed(static_cast<double>(n) / std::max(1L, presses), 2);
+    }
+    return s.empty() ? "none" : s;
+}
+
+void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
+{
+    Table t;
+    t.Judge = judge;
+    t.Head(r.Title);
+    if (!r.Ran) {
+        t.out << "not run: " << r.Failure << "\n";
+        out << t.out.str();
+        if (judge)
+            ++misses;
+        return;
+    }
+    const auto& P = r.Program;
+    const auto& F = r.Floor;
+    t.Ratio("start-up, exec to tile on screen, median", Median(r.StartProgram), Median(r.StartFloor), Ms, 1.5);
+    t.Row("  launches", std::to_string(r.StartProgram.size()), std::to_string(r.StartFloor.size()), "", "", "");
+    t.Ratio("key to pixels, median", Median(P.Us), Median(F.Us), Us, 1.1);
+    t.Ratio("key to pixels, p99", Percentile(P.Us, 99), Percentile(F.Us, 99), Us, 1.3);
+    t.Row("key to pixels, first press", Us(P.FirstUs), Us(F.FirstUs), "", "", "");
+    t.Row("key to pixels, minimum", Us(Percentile(P.Us, 0)), Us(Percentile(F.Us, 0)), "", "", "");
+    t.Row("  presses (with a ghost / the corner ghost)",
+          std::to_string(P.Presses) + " (" + std::to_string(P.WithGhost) + "/" + std::to_string(P.WithCorner) + ")",
+          std::to_string(F.Presses), "", "", "");
+    t.Row("XTEST to KeyPress (own window), median", "", Us(Median(r.ProbeUs)), "", "", "");
+    t.Row("one GetImage round trip, 62x57 / 242x242", "", Us(Median(r.GrabPartUs)) + " / " + Us(Median(r.GrabWholeUs)), "", "", "");
+    t.Row("torn grabs (presses)", std::to_string(P.TornGrabs) + " (" + std::to_string(P.TornPresses) + ")",
+          std::to_string(F.TornGrabs) + " (" + std::to_string(F.TornPresses) + ")", "", "= 0", t.Verdict(P.TornGrabs == 0));
+    t.Row("settled frames not as the rules give", std::to_string(P.WrongAfter), std::to_string(F.WrongAfter), "", "= 0",
+          t.Verdict(P.WrongAfter == 0));
+    t.Row("presses never shown", std::to_string(P.Lost), std::to_string(F.Lost), "", "= 0", t.Verdict(P.Lost == 0));
+
+    const auto burstLine = [](const BurstLog& b) {
+        return Fixed(Median(b.PressesPerSecond) * 2, 0);
+    };
+    t.Row("burst of " + std::string("10,000 presses: key events/s, median"), burstLine(r.BurstProgram),
+          burstLine(r.BurstFloor), Fixed(Median(r.BurstProgram.PressesPerSecond) / Median(r.BurstFloor.PressesPerSecond), 2) + "x",
+          "", "");
+    const auto exact = [](const BurstLog& b) {
+        return std::to_string(b.Exact) + "/" + std::to_string(b.Runs) + " exact";
+    };
+    t.Row("burst: final picture exactly right", exact(r.BurstProgram), exact(r.BurstFloor), "", "no press lost",
+          t.Verdict(r.BurstProgram.Runs > 0 && r.BurstProgram.Exact == r.BurstProgram.Runs));
+
+    const auto& G = r.Large;
+    t.Row("key to pixels, client 3000x2000, median", Us(Median(G.Us)), Us(Median(P.Us)) + " (242)",
+          Fixed(Median(G.Us) / Median(P.Us), 2) + "x", "<= 1.2x", t.Verdict(Median(G.Us) / Median(P.Us) <= 1.2));
+    t.Row("key to pixels, client 3000x2000, p99", Us(Percentile(G.Us, 99)), Us(Percentile(P.Us, 99)) + " (242)",
+          Fixed(Percentile(G.Us, 99) / Percentile(P.Us, 99), 2) + "x", "", "");
+    t.Row("  3000x2000: presses, torn, never shown", std::to_string(G.Presses) + ", " + std::to_string(G.TornGrabs) + ", " +
+          std::to_string(G.Lost), "", "", "", "");
+
+    t.Ratio("peak RSS after start (floor: floor_client)", Median(r.RssStartProgramKb), Median(r.RssStartFloorKb), Mb, 1.5);
+    t.Ratio("peak RSS after the bursts", static_cast<double>(r.RssProgramBurstKb), Median(r.RssStartFloorKb), Mb, 1.5);
+    t.Row("  peak RSS after bursts, floor_mover", "", Mb(static_cast<double>(r.RssMoverBurstKb)), "", "", "");
+    for (const auto& [label, row] : {std::pair<std::string, const IdleRow*>{"after start", &r.IdleAfterStart},
+                                     {"after the keys", &r.IdleAfterKeys}}) {
+        const auto cpu = [](const IdleCost& c) {
+            return c.Valid ? Fixed(c.CpuMs, 0) + " ms (" + Fixed(c.RunNs / 1e3, 0) + " us)" : "-";
+        };
+        t.Row("idle 5 s " + label + ": CPU time (on-CPU)", cpu(row->Program), cpu(row->Floor), "", "= 0",
+              t.Verdict(row->Program.Valid && row->Program.RunNs == 0 && row->Program.CpuMs == 0));
+        t.Row("idle 5 s " + label + ": wake-ups", std::to_string(row->Program.WakeUps), std::to_string(row->Floor.WakeUps),
+              "", "= 0", t.Verdict(row->Program.Valid && row->Program.WakeUps == 0));
+        t.Row("  the same, 3000x2000 instance", cpu(row->Large) + ", " + std::to_string(row->Large.WakeUps), "", "", "", "");
+    }
+    if (r.RecordAvailable) {
+        const auto per = [](long n, long presses) { return Fixed(static_cast<double>(n) / std::max(1L, presses), 2); };
+        const auto& A = r.ReqProgram;
+        const auto& B = r.ReqFloor;
+        t.Row("X requests per key press (after the press)", per(A.RequestsAfterPress, A.Presses), per(B.RequestsAfterPress, B.Presses), "", "", "");
+        t.Row("X requests per key release", per(A.RequestsAfterRelease, A.Releases), per(B.RequestsAfterRelease, B.Releases), "", "", "");
+        t.Row("X round trips (replies) per key press", per(A.Replies, A.Presses), per(B.Replies, B.Presses), "", "= 0",
+              t.Verdict(A.Presses > 0 && A.Replies == 0));
+        t.Row("  3000x2000: requests, round trips per press", per(r.ReqLarge.RequestsAfterPress, r.ReqLarge.Presses) + ", " +
+              per(r.ReqLarge.Replies, r.ReqLarge.Presses), "", "", "", "");
+        t.out << "  program's requests per press: " << Opcodes(A.Requests, A.Presses) << "\n";
+        if (!A.RepliedRequests.empty())
+            t.out << "  program's round trips per press: " << Opcodes(A.RepliedRequests, A.Presses) << "\n";
+        t.out << "  floor_mover's requests per press: " << Opcodes(B.Requests, B.Presses) << "\n";
+    } else {
+        t.Row("X requests per key press", "no RECORD", "", "", "", "");
+    }
+    const auto size = [](const BinarySize& b) {
+        return b.File < 0 ? std::string("-") : Fixed(b.File / 1024.0, 0) + " KiB" + (b.Loaded >= 0 ? " (" + Fixed(b.Loaded / 1024.0, 0) + " loaded)" : "");
+    };
+    t.Row("binary size (floor: floor_client)", size(r.SizeProgram), size(r.SizeFloorClient), "", "", "");
+    out << t.out.str();
+    misses += t.Misses;
+}
+
+std::string Describe()
+{
+    utsname u{};
+    uname(&u);
+    std::ifstream load("/proc/loadavg");
+    std::string l1;
+    load >> l1;
+    const std::time_t now = std::time(nullptr);
+    char when[64];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    return std::string(when) + ", " + u.sysname + " " + u.release + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+           " CPUs online, load " + l1 + ", Xvfb " + std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24, no window manager";
+}
+
+int Main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string k = argv[i], v = argv[i + 1];
+        if (k == "--program") o.Program = v;
+        else if (k == "--floor-client") o.FloorClient = v;
+        else if (k == "--floor-mover") o.FloorMover = v;
+        else if (k == "--wine-exe") o.WineExe = v;
+        else if (k == "--logs") o.Logs = v;
+        else if (k == "--launches") o.Launches = std::stoi(v);
+        else if (k == "--presses") o.Presses = std::stoi(v);
+        else if (k == "--burst") o.BurstPresses = std::stoi(v);
+        else if (k == "--idle") o.IdleSeconds = std::stod(v);
+        else throw std::runtime_error("unknown option " + k);
+    }
+    if (o.Program.empty() || o.FloorClient.empty() || o.FloorMover.empty())
+        throw std::runtime_error("usage: ostrevan_bench --program P --floor-client F --floor-mover M [--wine-exe E] [--logs DIR]");
+    mkdir(o.Logs.c_str(), 0755);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(sig, OnSignal);
+
+    const BinarySize floorClientSize = SizeOf(o.FloorClient);
+    const BinarySize floorMoverSize = SizeOf(o.FloorMover);
+
+    SuiteResult native;
+    native.Title = "Linux build: " + o.Program;
+    native.SizeProgram = SizeOf(o.Program);
+    native.SizeFloorClient = floorClientSize;
+    native.SizeFloorMover = floorMoverSize;
+    try {
+        RunSuite(o, MakeSubject("ostrevan", {o.Program}), 10e6, native);
+    } catch (const std::exception& e) {
+        native.Failure = e.what();
+    }
+
+    SuiteResult wine;
+    wine.Title = "Windows build under Wine (reported, not held to the targets): " + o.WineExe;
+    wine.SizeProgram = SizeOf(o.WineExe);
+    wine.SizeFloorClient = floorClientSize;
+    wine.SizeFloorMover = floorMoverSize;
+    bool wineSkipped = false;
+    if (o.WineExe.empty() || access(o.WineExe.c_str(), R_OK) != 0) {
+        wineSkipped = true;
+        wine.Failure = "skipped: no Windows build at " + (o.WineExe.empty() ? std::string("(none given)") : o.WineExe);
+    } else if (system("command -v wine >/dev/null 2>&1") != 0) {
+        wineSkipped = true;
+        wine.Failure = "skipped: wine is not installed";
+    } else {
+        const char* prefix = std::getenv("WINEPREFIX");
+        Subject w = MakeSubject("ostrevan.exe", {"wine", o.WineExe},
+                  {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=d",
+                   "WINEPREFIX=" + std::string(prefix ? prefix : (o.Logs + "/../wineprefix").c_str())});
+        try {
+            RunSuite(o, w, 180e6, wine);
+        } catch (const std::exception& e) {
+            wine.Failure = e.what();
+        }
+    }
+
+    int misses = 0;
+    std::ostringstream out;
+    out << "Ostrevan benchmark: " << Describe() << "\n";
+    out << "Medians over this run; each floor measured in the same run. Targets are ratios to the floor.\n";
+    Print(native, true, out, misses);
+    int ignored = 0;
+    Print(wine, false, out, ignored);
+    if (wineSkipped)
+        out << "";
+    out << "\n" << (misses == 0 ? "all targets met" : std::to_string(misses) + " target(s) missed") << "\n";
+    std::fputs(out.str().c_str(), stdout);
+    std::ofstream(o.Logs + "/last-run.txt") << out.str();
+    return misses == 0 ? 0 : 2;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv)
+{
+    try {
+        return bench::Main(argc, argv);
+    } catch (const std::exception& e) {
+        bench::KillTrackedChildren();
+        std::fprintf(stderr, "ostrevan_bench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,163 @@
+#include "request_count.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
+#include <poll.h>
+
+#include <array>
+#include <chrono>
+
+namespace bench {
+
+namespace {
+
+// The core protocol's request names, by major opcode.
+const char* const kCoreRequests[128] = {
+    "?", "CreateWindow", "ChangeWindowAttributes", "GetWindowAttributes", "DestroyWindow", "DestroySubwindows",
+    "ChangeSaveSet", "ReparentWindow", "MapWindow", "MapSubwindows", "UnmapWindow", "UnmapSubwindows",
+    "ConfigureWindow", "CirculateWindow", "GetGeometry", "QueryTree", "InternAtom", "GetAtomName",
+    "ChangeProperty", "DeleteProperty", "GetProperty", "ListProperties", "SetSelectionOwner",
+    "GetSelectionOwner", "ConvertSelection", "SendEvent", "GrabPointer", "UngrabPointer", "GrabButton",
+    "UngrabButton", "ChangeActivePointerGrab", "GrabKeyboard", "UngrabKeyboard", "GrabKey", "UngrabKey",
+    "AllowEvents", "GrabServer", "UngrabServer", "QueryPointer", "GetMotionEvents", "TranslateCoordinates",
+    "WarpPointer", "SetInputFocus", "GetInputFocus", "QueryKeymap", "OpenFont", "CloseFont", "QueryFont",
+    "QueryTextExtents", "ListFonts", "ListFontsWithInfo", "SetFontPath", "GetFontPath", "CreatePixmap",
+    "FreePixmap", "CreateGC", "ChangeGC", "CopyGC", "SetDashes", "SetClipRectangles", "FreeGC", "ClearArea",
+    "CopyArea", "CopyPlane", "PolyPoint", "PolyLine", "PolySegment", "PolyRectangle", "PolyArc", "FillPoly",
+    "PolyFillRectangle", "PolyFillArc", "PutImage", "GetImage", "PolyText8", "PolyText16", "ImageText8",
+    "ImageText16", "CreateColormap", "FreeColormap", "CopyColormapAndFree", "InstallColormap",
+    "UninstallColormap", "ListInstalledColormaps", "AllocColor", "AllocNamedColor", "AllocColorCells",
+    "AllocColorPlanes", "FreeColors", "StoreColors", "StoreNamedColor", "QueryColors", "LookupColor",
+    "CreateCursor", "CreateGlyphCursor", "FreeCursor", "RecolorCursor", "QueryBestSize", "QueryExtension",
+    "ListExtensions", "ChangeKeyboardMapping", "GetKeyboardMapping", "ChangeKeyboardControl",
+    "GetKeyboardControl", "Bell", "ChangePointerControl", "GetPointerControl", "SetScreenSaver",
+    "GetScreenSaver", "ChangeHosts", "ListHosts", "SetAccessControl", "SetCloseDownMode", "KillClient",
+    "RotateProperties", "ForceScreenSaver", "SetPointerMapping", "GetPointerMapping", "SetModifierMapping",
+    "GetModifierMapping", "?", "?", "?", "?", "?", "?", "?", "NoOperation"};
+
+}  // namespace
+
+struct RequestCounter::State {
+    Display* control = nullptr;
+    Display* data = nullptr;
+    XRecordContext context = 0;
+    std::array<std::string, 256> extensions;
+    std::array<std::string, 65536> bySequence;  // the request each sequence number named
+    RequestCounts counts;
+    enum { BeforeKeys, AfterPress, AfterRelease } phase = BeforeKeys;
+    bool ended = false;
+
+    std::string NameOf(const unsigned char* req) const
+    {
+        if (req[0] < 128)
+            return kCoreRequests[req[0]];
+        const std::string& ext = extensions[req[0]];
+        return (ext.empty() ? "ext" + std::to_string(req[0]) : ext) + "." + std::to_string(req[1]);
+    }
+
+    static void Intercept(XPointer closure, XRecordInterceptData* d)
+    {
+        auto* s = reinterpret_cast<State*>(closure);
+        const auto* p = static_cast<const unsigned char*>(d->data);
+        if (d->category == XRecordFromClient && p) {
+            const std::string name = s->NameOf(p);
+            ++s->counts.Requests[name];
+            s->bySequence[d->client_seq & 0xFFFF] = name;
+            if (s->phase == AfterPress)
+                ++s->counts.RequestsAfterPress;
+            else if (s->phase == AfterRelease)
+                ++s->counts.RequestsAfterRelease;
+        } else if (d->category == XRecordFromServer && p) {
+            if (p[0] == X_Error) {
+                ++s->counts.Errors;
+            } else if (p[0] == X_Reply) {
+                ++s->counts.Replies;
+                ++s->counts.RepliedRequests[s->bySequence[d->client_seq & 0xFFFF]];
+            } else if ((p[0] & 0x7F) == KeyPress) {
+                ++s->counts.Presses;
+                s->phase = AfterPress;
+            } else if ((p[0] & 0x7F) == KeyRelease) {
+                ++s->counts.Releases;
+                s->phase = AfterRelease;
+            }
+        } else if (d->category == XRecordEndOfData) {
+            s->ended = true;
+        }
+        XRecordFreeData(d);
+    }
+};
+
+RequestCounter::RequestCounter(const std::string& display)
+{
+    s_ = new State;
+    s_->control = XOpenDisplay(display.c_str());
+    s_->data = XOpenDisplay(display.c_str());
+    int major = 0, minor = 0;
+    available_ = s_->control && s_->data && XRecordQueryVersion(s_->control, &major, &minor);
+    if (!available_)
+        return;
+    int n = 0;
+    char** names = XListExtensions(s_->control, &n);
+    for (int i = 0; i < n; ++i) {
+        int op = 0, ev = 0, err = 0;
+        if (XQueryExtension(s_->control, names[i], &op, &ev, &err) && op >= 128 && op < 256)
+            s_->extensions[static_cast<std::size_t>(op)] = names[i];
+    }
+    XFreeExtensionList(names);
+}
+
+RequestCounter::~RequestCounter()
+{
+    if (s_->context)
+        Stop();
+    if (s_->data)
+        XCloseDisplay(s_->data);
+    if (s_->control)
+        XCloseDisplay(s_->control);
+    delete s_;
+}
+
+void RequestCounter::Start(std::uint32_t clientResource)
+{
+    s_->counts = {};
+    s_->phase = State::BeforeKeys;
+    s_->ended = false;
+    XRecordRange* range = XRecordAllocRange();
+    range->core_requests = {1, 127};
+    range->ext_requests = {{128, 255}, {0, 65535}};
+    range->core_replies = {1, 127};
+    range->ext_replies = {{128, 255}, {0, 65535}};
+    range->delivered_events = {KeyPress, KeyRelease};
+    range->errors = {0, 255};
+    XRecordClientSpec spec = clientResource;
+    s_->context = XRecordCreateContext(s_->control, 0, &spec, 1, &range, 1);
+    XFree(range);
+    XSync(s_->control, False);
+    XRecordEnableContextAsync(s_->data, s_->context, State::Intercept, reinterpret_cast<XPointer>(s_));
+    XFlush(s_->data);
+}
+
+void RequestCounter::Drain() { XRecordProcessReplies(s_->data); }
+
+RequestCounts RequestCounter::Stop()
+{
+    if (!s_->context)
+        return s_->counts;
+    XRecordDisableContext(s_->control, s_->context);
+    XSync(s_->control, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!s_->ended && std::chrono::steady_clock::now() < deadline) {
+        XRecordProcessReplies(s_->data);
+        if (s_->ended)
+            break;
+        pollfd pfd{ConnectionNumber(s_->data), POLLIN, 0};
+        poll(&pfd, 1, 50);
+    }
+    XRecordFreeContext(s_->control, s_->context);
+    XSync(s_->control, False);
+    s_->context = 0;
+    return s_->counts;
+}
+
+}  // namespace bench

@@ -1,0 +1,40 @@
+// Counts the X requests one client sends and the replies it receives, as the server
+// itself reports them through the RECORD extension. A reply is a round trip: Xlib
+// waits for every reply it asks for (XSync, XGetGeometry, XQueryPointer, ...).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace bench {
+
+struct RequestCounts {
+    long Presses = 0, Releases = 0;              // key events delivered to the client
+    long RequestsAfterPress = 0;                 // requests sent between a KeyPress and the next key event
+    long RequestsAfterRelease = 0;
+    long Replies = 0, Errors = 0;
+    std::map<std::string, long> Requests;        // by request name
+    std::map<std::string, long> RepliedRequests; // the requests that got a reply
+};
+
+class RequestCounter {
+public:
+    explicit RequestCounter(const std::string& display);
+    ~RequestCounter();
+    RequestCounter(const RequestCounter&) = delete;
+    RequestCounter& operator=(const RequestCounter&) = delete;
+
+    bool Available() const { return available_; }
+    void Start(std::uint32_t clientResource);  // any resource of the client, e.g. its window
+    void Drain();                              // reads what the server has recorded so far
+    RequestCounts Stop();
+
+    struct State;
+
+private:
+    State* s_ = nullptr;
+    bool available_ = false;
+};
+
+}  // namespace bench

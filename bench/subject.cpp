@@ -1,0 +1,137 @@
+#include "subject.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace bench {
+
+Scene Subject::StartScene() const
+{
+    return SceneFor(Style, Client.w, Client.h, {(Client.w - kTileSide) / 2, (Client.h - kTileSide) / 2});
+}
+
+Subject MakeSubject(std::string name, std::vector<std::string> argv, std::vector<std::string> env)
+{
+    Subject s;
+    s.Name = std::move(name);
+    s.Argv = std::move(argv);
+    s.Env = std::move(env);
+    return s;
+}
+
+double Spawn(Subject& s, const std::string& display, const std::string& logDir)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.emplace_back(*e);
+    env.push_back("DISPLAY=" + display);
+    env.insert(env.end(), s.Env.begin(), s.Env.end());
+    std::vector<char*> envp, argv;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = s.Argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const std::string log = logDir + "/" + s.Name + ".log";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    const double t0 = NowUs();
+    const int rc = posix_spawnp(&s.Spawned, argv[0], &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + s.Argv[0] + ": " + std::strerror(rc));
+    TrackChild(s.Spawned);
+    s.Pid = s.Spawned;
+    return t0;
+}
+
+void Stop(Subject& s)
+{
+    if (s.Spawned <= 0)
+        return;
+    if (s.Pid > 0 && s.Pid != s.Spawned)
+        kill(s.Pid, SIGTERM);
+    kill(s.Spawned, SIGTERM);
+    for (int i = 0; i < 2000; ++i) {
+        if (waitpid(s.Spawned, nullptr, WNOHANG) == s.Spawned)
+            break;
+        if (i == 1999) {
+            kill(s.Spawned, SIGKILL);
+            waitpid(s.Spawned, nullptr, 0);
+        }
+        SleepUs(1000);
+    }
+    ForgetChild(s.Spawned);
+    s.Spawned = s.Pid = -1;
+    s.Window = 0;
+}
+
+double WaitForScene(Connection& x, Rect client, const Look& look, const Scene& scene, double timeoutUs)
+{
+    const double start = NowUs();
+    const int rowY = scene.Tiles.empty() ? client.h / 2 : std::clamp(scene.Tiles[0].Top + kTileSide / 2, 0, client.h - 1);
+    const Rect row{client.x, client.y + rowY, client.w, 1};
+    const Rect rowInClient{0, rowY, client.w, 1};
+    while (NowUs() - start < timeoutUs) {
+        Grab g = x.Read(row);
+        if (!g.Ok() || !Shows(scene, look, rowInClient, g.Pixels(0), client.w))
+            continue;
+        Grab whole = x.Read(client);
+        const double t = NowUs();
+        if (whole.Ok() && Shows(scene, look, {0, 0, client.w, client.h}, whole.Pixels(0), client.w))
+            return t;
+    }
+    return -1;
+}
+
+bool FindWindow(Connection& x, Subject& s, const std::vector<xcb_window_t>& before, double timeoutUs)
+{
+    const double start = NowUs();
+    while (NowUs() - start < timeoutUs) {
+        xcb_window_t best = 0;
+        Rect bestRect;
+        for (xcb_window_t w : x.TopLevels()) {
+            if (std::find(before.begin(), before.end(), w) != before.end())
+                continue;
+            const Rect r = x.Geometry(w);
+            if (r.w * r.h > bestRect.w * bestRect.h) {
+                best = w;
+                bestRect = r;
+            }
+        }
+        if (best && bestRect.w >= kTileSide && bestRect.h >= kTileSide) {
+            s.Window = best;
+            s.Client = bestRect;
+            const pid_t owner = x.ClientPid(best);
+            if (owner > 0)
+                s.Pid = owner;
+            return true;
+        }
+        SleepUs(2000);
+    }
+    return false;
+}
+
+bool ShowsNow(Connection& x, const Subject& s)
+{
+    Grab g = x.Read(s.Client);
+    return g.Ok() && Shows(s.Now(), s.Style, {0, 0, s.Client.w, s.Client.h}, g.Pixels(0), s.Client.w);
+}
+
+}  // namespace bench

@@ -1,0 +1,48 @@
+// A program under measurement: how it is started, where its window is, what it
+// shows, and where its tile is now, so that every key's expected picture is known.
+#pragma once
+
+#include "display.h"
+#include "picture.h"
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Subject {
+    std::string Name;
+    std::vector<std::string> Argv;
+    std::vector<std::string> Env;  // NAME=value, added to the benchmark's own environment
+    Look Style = Look::Bevelled();
+
+    pid_t Spawned = -1;            // the process started
+    pid_t Pid = -1;                // the process that owns the window (not the same under wine)
+    xcb_window_t Window = 0;
+    Rect Client;                   // the client area on the screen
+    field::TTilePos Pos;
+    bool InStep = true;            // false once the screen stopped following the model
+
+    Scene Now() const { return SceneFor(Style, Client.w, Client.h, Pos); }
+    Scene StartScene() const;      // the centred tile on a field the size of the client
+};
+
+Subject MakeSubject(std::string name, std::vector<std::string> argv, std::vector<std::string> env = {});
+
+// Starts the subject with its output in logDir/<name>.log; the time just before exec.
+double Spawn(Subject& s, const std::string& display, const std::string& logDir);
+// Ends the process started and waits for it.
+void Stop(Subject& s);
+
+// Waits until the client area shows the scene; the time it was first seen whole, or -1
+// after timeoutUs. Polls one row through the tile, then checks the whole area.
+double WaitForScene(Connection& x, Rect client, const Look& look, const Scene& scene, double timeoutUs);
+
+// Waits for a new top-level window of the subject (one that is not in before), takes
+// the largest, and fills in Window, Client and Pid. False on timeout.
+bool FindWindow(Connection& x, Subject& s, const std::vector<xcb_window_t>& before, double timeoutUs);
+
+// Whole-area check of the subject's current model against the screen.
+bool ShowsNow(Connection& x, const Subject& s);
+
+}  // namespace bench
