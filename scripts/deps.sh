@@ -4,7 +4,9 @@
 # Packages every build needs.
 OSTREVAN_BUILD_PACKAGES="cmake g++ make libx11-dev"
 # Packages the tests need on top of the build.
-OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils"
+OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3"
+# Packages scripts/make-pictures needs on top of the build.
+OSTREVAN_PICTURE_PACKAGES="xvfb x11-xserver-utils xdotool imagemagick"
 
 ostrevan_missing_packages() {
     local missing=""

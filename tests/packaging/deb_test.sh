@@ -1,0 +1,61 @@
+#!/bin/bash
+# Builds the Debian package with CPack, unpacks it into a scratch root, checks that
+# its Depends name the package of every shared library the program loads, and runs
+# the screen tests' start check on the unpacked program.
+#   deb_test.sh BUILD_DIR PROGRAM_SCREEN_TEST
+set -euo pipefail
+build=$1
+screen_test=$2
+start_check='Program/MainWindow.OpensAtItsPlaceWithASquareFieldAndOneCentredTile/*'
+work=$(mktemp -d /tmp/ostrevan-deb-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    fail "cpack failed:
+$(cat "$work/cpack.log")"
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+deb=${debs[0]}
+dpkg-deb --info "$deb"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = ostrevan ] || fail "the package is called '$(field Package)'"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ "$(field Version)" = "$version" ] || fail "the package's version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "the package is for '$(field Architecture)'"
+
+root=$work/root
+dpkg -x "$deb" "$root"
+program=$root/usr/bin/ostrevan
+[ -x "$program" ] || fail "the package has no /usr/bin/ostrevan"
+for f in usr/share/applications/org.ostrevan.Ostrevan.desktop usr/share/metainfo/org.ostrevan.Ostrevan.metainfo.xml \
+         usr/share/icons/hicolor/32x32/apps/org.ostrevan.Ostrevan.png usr/share/icons/hicolor/256x256/apps/org.ostrevan.Ostrevan.png; do
+    [ -f "$root/$f" ] || fail "the package has no /$f"
+done
+if file "$program" | grep -q 'not stripped'; then fail "the packaged program is not stripped"; fi
+
+# Every library the program itself needs (its NEEDED entries; theirs are their own
+# packages' business) belongs to a package that Depends names: then a machine that
+# installs the package can start the program.
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
+echo "Depends names: $(echo $depends)"
+needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
+grep -qx 'libX11\.so\.6' <<<"$needed" || fail "the program does not need libX11.so.6: $needed"
+resolved=$(ldd "$program")
+for name in $needed; do
+    lib=$(awk -v n="$name" '$1 == n && $2 == "=>" { print $3 }' <<<"$resolved")
+    [ -n "$lib" ] && [ "$lib" != "not" ] || fail "the loader finds no $name"
+    real=$(readlink -f "$lib")
+    owner=$(dpkg -S "$lib" 2>/dev/null || dpkg -S "$real" 2>/dev/null || dpkg -S "${real#/usr}" 2>/dev/null) ||
+        fail "no package owns $lib"
+    owner=${owner%%:*}
+    grep -qx "$owner" <<<"$depends" || fail "$name comes from $owner, which Depends does not name"
+    echo "$name: $owner"
+done
+
+# The unpacked program passes the start check of the screen tests.
+listed=$("$screen_test" --gtest_list_tests --gtest_filter="$start_check" | grep -c '^  ' || true)
+[ "$listed" -ge 1 ] || fail "the screen tests have no start check matching $start_check"
+OSTREVAN_E2E_COMMAND=$program "$screen_test" --gtest_filter="$start_check" ||
+    fail "the packaged program failed the start check"

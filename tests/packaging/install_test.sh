@@ -1,0 +1,67 @@
+#!/bin/bash
+# Installs the build into a scratch prefix and checks what lands there: exactly the
+# expected files, a desktop entry and metainfo that validate and agree with each
+# other, and icons of the sizes their folders name, the 32 by 32 one being the
+# program's own icon pixel for pixel.
+#   install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+id=org.ostrevan.Ostrevan
+prefix=$(mktemp -d /tmp/ostrevan-install-XXXXXX)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected="bin/ostrevan
+share/applications/$id.desktop
+share/icons/hicolor/128x128/apps/$id.png
+share/icons/hicolor/256x256/apps/$id.png
+share/icons/hicolor/32x32/apps/$id.png
+share/icons/hicolor/48x48/apps/$id.png
+share/icons/hicolor/64x64/apps/$id.png
+share/metainfo/$id.metainfo.xml"
+got=$(cd "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+[ "$got" = "$expected" ] || fail "installed files differ from the expected list:
+$(diff <(echo "$expected") <(echo "$got") || true)"
+[ -x "$prefix/bin/ostrevan" ] || fail "bin/ostrevan is not executable"
+
+desktop=$prefix/share/applications/$id.desktop
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli rejects the installed tree"
+
+key() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(key Exec)" = ostrevan ] || fail "Exec is '$(key Exec)', not the installed program"
+# The window's WM_CLASS class is Ostrevan; task bars match it with this key.
+[ "$(key StartupWMClass)" = Ostrevan ] || fail "StartupWMClass is '$(key StartupWMClass)'"
+[ "$(key Icon)" = "$id" ] || fail "Icon is '$(key Icon)', not the installed icon's name"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch the installed desktop entry"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+
+for dir in "$prefix"/share/icons/hicolor/*/apps; do
+    size=$(basename "$(dirname "$dir")")
+    [ "$(identify -format '%wx%h' "$dir/$id.png")" = "$size" ] || fail "the icon in $size is not $size"
+done
+# The same pixels as the icon the program carries (MAINICON, 16 colours, opaque).
+cmp -s <(convert "$source/app/ostrevan.ico" -depth 8 rgba:-) \
+       <(convert "$prefix/share/icons/hicolor/32x32/apps/$id.png" -depth 8 rgba:-) ||
+    fail "the 32x32 icon is not the program's own icon"
+# And the committed renderings are what the icon script draws today.
+python3 - "$source" <<'PY' || fail "packaging/icons or app/ostrevan.ico differ from what scripts/make-icon.py draws; run scripts/make-icon.py --png packaging/icons"
+import importlib.util, pathlib, sys
+root = pathlib.Path(sys.argv[1])
+spec = importlib.util.spec_from_file_location("make_icon", root / "scripts" / "make-icon.py")
+icon = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(icon)
+stale = [f"{n}.png" for n in (32, 48, 64, 128, 256) if (root / "packaging" / "icons" / f"{n}.png").read_bytes() != icon.png(n)]
+if (root / "app" / "ostrevan.ico").read_bytes() != icon.ico():
+    stale.append("ostrevan.ico")
+print(" ".join(stale), file=sys.stderr)
+sys.exit(1 if stale else 0)
+PY
+echo "installed and checked $(echo "$got" | wc -l) files"
