@@ -20,3 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+
+# The program is a GUI executable (no console window) that needs no DLL beyond
+# Windows' own: the C++ runtime, libgcc and winpthread are linked in.
+set(CMAKE_WIN32_EXECUTABLE ON)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
