@@ -1,0 +1,302 @@
+// The program on screens of other resolutions. Each test gives a private Xvfb an
+// Xft.dpi resource with xrdb, as a desktop does, starts the program, and checks the
+// layout scaled from its 96 pixels per inch: the client area and the tiles grow by
+// dpi/96, the create handler centres the scaled tile, and the keys still move it by
+// the fixed 5 to 20 pixels and wrap it at the scaled client width. Every check
+// compares the whole client area with the picture the field rules predict.
+//
+// The program is started by the shell command in OSTREVAN_E2E_COMMAND.
+#include "field/ghost_tiles.h"
+#include "field/tile_moves.h"
+#include "field_picture.h"
+#include "x_session.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace e2e {
+namespace {
+
+// The four tiles as the handlers leave them on a client C wide with tiles W wide.
+class ScaledField {
+public:
+    ScaledField(std::int32_t client, std::int32_t tile) : client_(client), tile_(tile)
+    {
+        tiles_[0] = {true, (client - tile) / 2, (client - tile) / 2};
+    }
+
+    void KeyDown(std::uint16_t key, field::TModifierSet shift)
+    {
+        Tile& main = tiles_[0];
+        const field::TTilePos p = field::MoveTile(key, field::TileStep(shift), tile_, client_, {main.Left, main.Top});
+        main.Left = p.Left;
+        main.Top = p.Top;
+        const field::TGhosts g = field::PlaceGhosts(p, client_);
+        const field::TGhostPlacement* placements[3] = {&g.Horizontal, &g.Vertical, &g.Corner};
+        for (int i = 0; i < 3; ++i) {
+            tiles_[i + 1].Visible = placements[i]->Visible;
+            if (placements[i]->Visible) {
+                tiles_[i + 1].Left = placements[i]->Left;
+                tiles_[i + 1].Top = placements[i]->Top;
+            }
+        }
+    }
+
+    const std::array<Tile, 4>& Tiles() const { return tiles_; }
+
+    Picture Render() const
+    {
+        Picture p(client_, client_, kWhite);
+        for (int i = 3; i >= 0; --i)
+            if (tiles_[i].Visible)
+                PaintTile(p, tiles_[i].Left, tiles_[i].Top, tile_);
+        return p;
+    }
+
+    std::string Describe() const
+    {
+        std::ostringstream s;
+        s << "client " << client_ << " square, tiles " << tile_;
+        for (int i = 0; i < 4; ++i) {
+            s << ", pnl" << i + 1 << ' ';
+            if (tiles_[i].Visible)
+                s << '(' << tiles_[i].Left << ',' << tiles_[i].Top << ')';
+            else
+                s << "hidden";
+        }
+        return s.str();
+    }
+
+private:
+    std::int32_t client_;
+    std::int32_t tile_;
+    std::array<Tile, 4> tiles_{};
+};
+
+struct Where {
+    bool shown = false;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    friend bool operator==(const Where&, const Where&) = default;
+};
+constexpr Where kHidden{};
+constexpr Where At(std::int32_t left, std::int32_t top) { return {true, left, top}; }
+
+// One screen resolution and what the program should make of it. The positions are
+// worked out by hand from the key rules, so that the model cannot drift with them.
+struct Resolution {
+    const char* name;
+    const char* resource;      // the line given to xrdb; nullptr: no resource at all
+    std::int32_t client;       // 242 * dpi / 96, rounded
+    std::int32_t tile;         // 57 * dpi / 96, rounded
+    Where centred;             // after start-up: ((client - tile) / 2) both ways
+    Where stepped;             // after one press each of the four step sizes, right, then down
+    int rightToWrap;           // presses of Ctrl+Shift+Alt+Right (20) from there to the first wrap
+    Where wrapped[2];          // then: pnl1 and the horizontal ghost pnl2
+    int upToCorner;            // presses of Ctrl+Shift+Alt+Up (20) that put the top above 0
+    Where corner[4];           // then: the tile in four pieces
+    Where wrappedBack[4];      // one more Ctrl+Shift+Alt+Left, which wraps to the right
+};
+
+const Resolution kResolutions[] = {
+    {"NoResource", nullptr, 242, 57, At(92, 92), At(142, 142),
+     3, {At(-40, 142), At(202, 142)},
+     8, {At(-40, -18), At(202, -18), At(-40, 224), At(202, 224)},
+     {At(182, -18), kHidden, At(182, 224), kHidden}},
+    {"Dpi96", "Xft.dpi: 96", 242, 57, At(92, 92), At(142, 142),
+     3, {At(-40, 142), At(202, 142)},
+     8, {At(-40, -18), At(202, -18), At(-40, 224), At(202, 224)},
+     {At(182, -18), kHidden, At(182, 224), kHidden}},
+    {"Dpi144", "Xft.dpi: 144", 363, 86, At(138, 138), At(188, 188),
+     5, {At(-75, 188), At(288, 188)},
+     10, {At(-75, -12), At(288, -12), At(-75, 351), At(288, 351)},
+     {At(268, -12), kHidden, At(268, 351), kHidden}},
+    {"Dpi192", "Xft.dpi: 192", 484, 114, At(185, 185), At(235, 235),
+     7, {At(-109, 235), At(375, 235)},
+     12, {At(-109, -5), At(375, -5), At(-109, 479), At(375, 479)},
+     {At(355, -5), kHidden, At(355, 479), kHidden}},
+};
+
+constexpr unsigned kAllThree = kCtrl | kShift | kAlt;
+
+field::TModifierSet ShiftStateOf(unsigned mods)
+{
+    return {.ssShift = (mods & kShift) != 0, .ssAlt = (mods & kAlt) != 0, .ssCtrl = (mods & kCtrl) != 0};
+}
+
+class ScaledScreen : public ::testing::TestWithParam<Resolution> {
+protected:
+    void SetUp() override
+    {
+        const char* cmd = std::getenv("OSTREVAN_E2E_COMMAND");
+        ASSERT_TRUE(cmd && *cmd) << "OSTREVAN_E2E_COMMAND names no program to test";
+        char dir_template[] = "/tmp/ostrevan-dpi-XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        dir_ = dir_template;
+
+        server_ = std::make_unique<XServer>(dir_ + "/xvfb.log");
+        x_ = std::make_unique<XClient>(server_->DisplayName());
+        if (GetParam().resource) {
+            ASSERT_NO_FATAL_FAILURE(MergeResource(GetParam().resource));
+        }
+        x_->MovePointer(5, 5);
+
+        SpawnOptions o;
+        o.argv = {"/bin/sh", "-c", std::string("exec ") + cmd};
+        o.set_env = {{"DISPLAY", server_->DisplayName()}};
+        o.output_path = dir_ + "/program.log";
+        program_ = ChildProcess(o);
+        std::optional<Window> found;
+        const bool up = WaitUntil(20s, [&] {
+            if (!program_.Running())
+                return true;
+            found = x_->FindWindowNamed("Ostrevan");
+            return found && x_->IsShowing(*found);
+        }, 20ms);
+        ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
+                                        << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
+        ASSERT_TRUE(up && found) << "no window named Ostrevan became viewable" << ProgramOutput();
+        window_ = *found;
+        ASSERT_TRUE(x_->Focus(window_, 3s)) << "the window did not get the keyboard focus" << ProgramOutput();
+    }
+
+    void TearDown() override
+    {
+        program_.Stop();
+        x_.reset();
+        server_.reset();
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+
+    // Puts the line into the server's resource database with xrdb, as a desktop's
+    // session start does, and checks that the root window carries it.
+    void MergeResource(const std::string& line)
+    {
+        const std::string path = dir_ + "/resources";
+        std::ofstream(path) << line << '\n';
+        SpawnOptions o;
+        o.argv = {"xrdb", "-nocpp", "-merge", path};
+        o.set_env = {{"DISPLAY", server_->DisplayName()}};
+        o.output_path = dir_ + "/xrdb.log";
+        ChildProcess xrdb(o);
+        const auto status = xrdb.WaitFor(10s);
+        ASSERT_TRUE(status) << "xrdb did not finish";
+        ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "xrdb " << DescribeWaitStatus(*status) << ": " << ReadFileText(dir_ + "/xrdb.log");
+        const auto database = x_->StringProperty(x_->Root(), "RESOURCE_MANAGER");
+        ASSERT_TRUE(database && database->find(line.substr(0, line.find(':'))) != std::string::npos)
+            << "the root window's RESOURCE_MANAGER lacks " << line << ": " << database.value_or("(none)");
+    }
+
+    std::string ProgramOutput()
+    {
+        const std::string text = ReadFileText(dir_ + "/program.log");
+        return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
+    }
+
+    void Press(ScaledField& model, unsigned long sym, std::uint16_t code, unsigned mods, int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            x_->Tap(sym, mods);
+            model.KeyDown(code, ShiftStateOf(mods));
+        }
+    }
+
+    // The model holds the hand-worked positions, and the window shows its picture.
+    void Expect(const ScaledField& model, std::initializer_list<Where> want, const std::string& where)
+    {
+        SCOPED_TRACE(where);
+        Where tiles[4]{};
+        std::copy(want.begin(), want.end(), tiles);
+        for (int i = 0; i < 4; ++i) {
+            const Tile& t = model.Tiles()[i];
+            const Where got = t.Visible ? At(t.Left, t.Top) : kHidden;
+            ASSERT_EQ(got, tiles[i]) << "the field rules disagree with the worked positions for pnl" << i + 1
+                                     << ": " << model.Describe();
+        }
+        const Picture picture = model.Render();
+        std::optional<Picture> got;
+        const bool same = WaitUntil(3s, [&] {
+            got = x_->Grab(window_);
+            return (got && *got == picture) || !program_.Running();
+        });
+        ASSERT_TRUE(program_.Running()) << "the program " << DescribeWaitStatus(*program_.ExitStatus())
+                                        << ProgramOutput();
+        if (!same) {
+            const std::string base = std::string("ScaledScreen.") + GetParam().name + "-" + std::to_string(++saved_);
+            WritePpm(picture, base + ".want.ppm");
+            if (got)
+                WritePpm(*got, base + ".got.ppm");
+            FAIL() << "the window does not show what the field rules predict\n  model: " << model.Describe() << "\n  "
+                   << (got ? DescribeDifference(*got, picture) : "the window could not be read")
+                   << "\n  pictures: " << base << ".{got,want}.ppm" << ProgramOutput();
+        }
+    }
+
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<XClient> x_;
+    ChildProcess program_;
+    Window window_ = 0;
+    std::string dir_;
+    int saved_ = 0;
+};
+
+TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
+{
+    const Resolution& r = GetParam();
+    const auto client = x_->RectOnScreen(window_);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->width, r.client) << "client width";
+    EXPECT_EQ(client->height, r.client) << "client height, made square by the create handler";
+    // The window's place is a screen position, not a size: it stays as laid out.
+    EXPECT_EQ(client->x, 192);
+    EXPECT_EQ(client->y, 107);
+    const ScaledField model(r.client, r.tile);
+    ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
+}
+
+TEST_P(ScaledScreen, KeysMoveByFixedStepsAndWrapAtTheScaledWidth)
+{
+    const Resolution& r = GetParam();
+    ScaledField model(r.client, r.tile);
+    ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
+
+    // 5, 10, 15 and 20 pixels, whatever the resolution.
+    for (unsigned mods : {0u, unsigned{kCtrl}, unsigned{kCtrl | kShift}, kAllThree})
+        Press(model, XK_Right, field::kKeyRight, mods);
+    for (unsigned mods : {0u, unsigned{kAlt}, unsigned{kShift | kAlt}, kAllThree})
+        Press(model, XK_Down, field::kKeyDown, mods);
+    ASSERT_NO_FATAL_FAILURE(Expect(model, {r.stepped}, "after 5 + 10 + 15 + 20 right and down"));
+
+    Press(model, XK_Right, field::kKeyRight, kAllThree, r.rightToWrap - 1);
+    ASSERT_EQ(model.Tiles()[1].Visible, false) << "wrapped before the expected press: " << model.Describe();
+    Press(model, XK_Right, field::kKeyRight, kAllThree);
+    ASSERT_NO_FATAL_FAILURE(Expect(model, {r.wrapped[0], r.wrapped[1]}, "across the right edge"));
+
+    Press(model, XK_Up, field::kKeyUp, kAllThree, r.upToCorner);
+    ASSERT_NO_FATAL_FAILURE(Expect(model, {r.corner[0], r.corner[1], r.corner[2], r.corner[3]}, "four pieces"));
+
+    Press(model, XK_Left, field::kKeyLeft, kAllThree);
+    ASSERT_NO_FATAL_FAILURE(
+        Expect(model, {r.wrappedBack[0], r.wrappedBack[1], r.wrappedBack[2], r.wrappedBack[3]}, "back across the left edge"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ScaledScreen, ::testing::ValuesIn(kResolutions),
+                         [](const ::testing::TestParamInfo<Resolution>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
