@@ -5,6 +5,8 @@
 OSTREVAN_BUILD_PACKAGES="cmake g++ make libx11-dev"
 # Packages the tests need on top of the build.
 OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3"
+# Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
+OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # Packages scripts/make-pictures needs on top of the build.
 OSTREVAN_PICTURE_PACKAGES="xvfb x11-xserver-utils xdotool imagemagick"
 
