@@ -8,7 +8,7 @@ OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x1
 # Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # Packages scripts/make-pictures needs on top of the build.
-OSTREVAN_PICTURE_PACKAGES="xvfb x11-xserver-utils xdotool imagemagick"
+OSTREVAN_PICTURE_PACKAGES="xvfb openbox fonts-dejavu-core x11-utils x11-xserver-utils xdotool imagemagick"
 
 ostrevan_missing_packages() {
     local missing=""
