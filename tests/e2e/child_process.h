@@ -1,0 +1,58 @@
+// A child process that the screen tests start (the X server, the window manager,
+// the program under test). Each runs in its own process group, so that ending it
+// also ends whatever it started; the destructor ends it if it is still running.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct SpawnOptions {
+    std::vector<std::string> argv;                                // argv[0] is looked up in PATH
+    std::vector<std::pair<std::string, std::string>> set_env;     // added to or replacing the inherited environment
+    std::vector<std::string> unset_env;                           // removed from it
+    std::string output_path;                                      // stdout goes here ("" = /dev/null)
+    std::string error_path;                                       // stderr goes here ("" = with stdout)
+    int pass_fd = -1;                                             // handed to the child as file descriptor 3
+};
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    // Starts the process; throws std::runtime_error with the reason if it cannot.
+    explicit ChildProcess(const SpawnOptions& options);
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    // The raw wait status once the process has ended within the timeout, else nothing.
+    std::optional<int> WaitFor(std::chrono::milliseconds timeout);
+    // The wait status if the process has already ended.
+    std::optional<int> ExitStatus() const { return status_; }
+    // Ends the process group: SIGTERM, then SIGKILL if it lingers. Safe to call twice.
+    void Stop();
+
+private:
+    bool Reap(bool block);
+
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// "exited with status 3", "killed by signal 11", for messages.
+std::string DescribeWaitStatus(int status);
+
+// The whole content of a file, or "" if it cannot be read.
+std::string ReadFileText(const std::string& path);
+
+}  // namespace e2e

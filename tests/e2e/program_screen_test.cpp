@@ -1,0 +1,673 @@
+// The program on a real X server: each test starts a private Xvfb (and openbox
+// where a window manager matters), launches the program as its own process, types
+// on the keyboard through XTEST and compares the window's pixels, all of them,
+// with what the field rules predict. Start reading at ProgramOnScreen.
+//
+// The program is started by the shell command in OSTREVAN_E2E_COMMAND.
+#include "field_picture.h"
+#include "x_session.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef OSTREVAN_E2E_OPENBOX_RC
+#error "OSTREVAN_E2E_OPENBOX_RC must name the openbox configuration of the tests"
+#endif
+
+namespace e2e {
+namespace {
+
+enum class Desktop { kBare, kOpenbox };
+
+const char* DesktopName(Desktop d) { return d == Desktop::kBare ? "Bare" : "Openbox"; }
+
+std::string ProgramCommand()
+{
+    const char* cmd = std::getenv("OSTREVAN_E2E_COMMAND");
+    return cmd ? cmd : "";
+}
+
+// A key as the test types it, and the key code the program's handler gets for it.
+struct Key {
+    unsigned long sym;
+    std::uint16_t code;
+    const char* name;
+};
+
+constexpr Key kLeft{XK_Left, 37, "Left"};
+constexpr Key kUp{XK_Up, 38, "Up"};
+constexpr Key kRight{XK_Right, 39, "Right"};
+constexpr Key kDown{XK_Down, 40, "Down"};
+constexpr Key kTab{XK_Tab, 9, "Tab"};
+constexpr Key kLetterA{XK_a, 'A', "A"};
+constexpr Key kHome{XK_Home, 36, "Home"};
+constexpr Key kEnd{XK_End, 35, "End"};
+constexpr Key kEscape{XK_Escape, 27, "Escape"};
+constexpr Key kCtrlKey{XK_Control_L, 17, "Ctrl"};
+constexpr Key kShiftKey{XK_Shift_L, 16, "Shift"};
+constexpr Key kAltKey{XK_Alt_L, 18, "Alt"};
+constexpr Key kNumLock{XK_Num_Lock, 144, "NumLock"};
+// The keypad's 4/6/8/2 keys: arrows while NumLock is off, digits while it is on.
+constexpr Key kKeypadLeft{XK_KP_Left, 37, "KP_Left"};
+constexpr Key kKeypadUp{XK_KP_Up, 38, "KP_Up"};
+constexpr Key kKeypadRight{XK_KP_Right, 39, "KP_Right"};
+constexpr Key kKeypadDown{XK_KP_Down, 40, "KP_Down"};
+constexpr Key kKeypad4{XK_KP_4, 100, "KP_4"};
+constexpr Key kKeypad6{XK_KP_6, 102, "KP_6"};
+
+field::TModifierSet ShiftStateOf(unsigned mods)
+{
+    return {.ssShift = (mods & (kShift | kRightShift)) != 0,
+            .ssAlt = (mods & (kAlt | kRightAlt)) != 0,
+            .ssCtrl = (mods & (kCtrl | kRightCtrl)) != 0};
+}
+
+std::string DescribeMods(unsigned mods)
+{
+    std::string s;
+    const std::pair<unsigned, const char*> names[] = {{kCtrl, "Ctrl+"},       {kShift, "Shift+"},
+                                                      {kAlt, "Alt+"},         {kRightCtrl, "RightCtrl+"},
+                                                      {kRightShift, "RightShift+"}, {kRightAlt, "RightAlt+"}};
+    for (const auto& [bit, name] : names)
+        if (mods & bit)
+            s += name;
+    return s;
+}
+
+// Where a tile should be after a step, as the rules' own worked examples give it.
+struct Where {
+    bool shown = false;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+};
+constexpr Where kHidden{};
+constexpr Where At(std::int32_t left, std::int32_t top) { return {true, left, top}; }
+
+// One step of a sequence; after every step the whole window is compared with the model.
+struct Step {
+    enum class Kind { kPress, kResize, kMaximize, kExpect } kind;
+    Key key{};
+    int count = 1;
+    unsigned mods = kNoModifier;
+    int width = 0;        // kResize
+    int height = 0;
+    bool maximized = false;  // kMaximize
+    Where tiles[4]{};     // kExpect: pnl1..pnl4
+
+    std::string Describe() const
+    {
+        std::ostringstream s;
+        switch (kind) {
+        case Kind::kPress:
+            s << count << " x " << DescribeMods(mods) << key.name;
+            break;
+        case Kind::kResize:
+            s << "resize the client to " << width << 'x' << height;
+            break;
+        case Kind::kMaximize:
+            s << (maximized ? "maximise" : "restore");
+            break;
+        case Kind::kExpect:
+            s << "expect";
+            break;
+        }
+        return s.str();
+    }
+};
+
+Step Press(Key key, int count = 1, unsigned mods = kNoModifier)
+{
+    Step s{Step::Kind::kPress};
+    s.key = key;
+    s.count = count;
+    s.mods = mods;
+    return s;
+}
+
+Step Press(Key key, unsigned mods) { return Press(key, 1, mods); }
+
+Step ResizeClient(int width, int height)
+{
+    Step s{Step::Kind::kResize};
+    s.width = width;
+    s.height = height;
+    return s;
+}
+
+Step Maximize(bool maximized)
+{
+    Step s{Step::Kind::kMaximize};
+    s.maximized = maximized;
+    return s;
+}
+
+// Checks the model against the known numbers, so that a slip in the rules cannot
+// make the screen and the model agree on a wrong picture.
+Step Expect(Where pnl1, Where pnl2 = kHidden, Where pnl3 = kHidden, Where pnl4 = kHidden)
+{
+    Step s{Step::Kind::kExpect};
+    s.tiles[0] = pnl1;
+    s.tiles[1] = pnl2;
+    s.tiles[2] = pnl3;
+    s.tiles[3] = pnl4;
+    return s;
+}
+
+enum Desktops : unsigned { kOnBare = 1, kOnOpenbox = 2, kOnBoth = 3 };
+
+struct Sequence {
+    const char* name;
+    Desktops desktops;
+    std::vector<Step> steps;
+};
+
+// The fixture: a private X server, a manager if asked for, the program, its window.
+class ProgramOnScreen : public ::testing::Test {
+protected:
+    void Start(Desktop desktop, bool focus_by_test = true)
+    {
+        const std::string command = ProgramCommand();
+        ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
+        char dir_template[] = "/tmp/ostrevan-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        dir_ = dir_template;
+
+        server_ = std::make_unique<XServer>(dir_ + "/xvfb.log");
+        x_ = std::make_unique<XClient>(server_->DisplayName());
+        if (desktop == Desktop::kOpenbox)
+            wm_ = std::make_unique<WindowManager>(*x_, server_->DisplayName(), OSTREVAN_E2E_OPENBOX_RC, dir_,
+                                                  dir_ + "/openbox.log");
+        // Keys go to the window under the pointer while nothing has the focus:
+        // park the pointer in a corner the window does not cover.
+        x_->MovePointer(5, 5);
+
+        SpawnOptions o;
+        o.argv = {"/bin/sh", "-c", "exec " + command};
+        o.set_env = {{"DISPLAY", server_->DisplayName()}};
+        o.output_path = dir_ + "/program.log";
+        program_ = ChildProcess(o);
+
+        std::optional<Window> found;
+        bool up = WaitUntil(20s, [&] {
+            if (!program_.Running())
+                return true;
+            found = x_->FindWindowNamed("Ostrevan");
+            return found && x_->IsShowing(*found);
+        }, 20ms);
+        ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
+                                        << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
+        ASSERT_TRUE(up && found) << "no window named Ostrevan became viewable" << ProgramOutput();
+        window_ = *found;
+        if (focus_by_test) {
+            ASSERT_TRUE(x_->Focus(window_, 3s)) << "the window did not get the keyboard focus" << ProgramOutput();
+        }
+    }
+
+    void TearDown() override
+    {
+        program_.Stop();
+        wm_.reset();
+        x_.reset();
+        server_.reset();
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+
+    std::string ProgramOutput()
+    {
+        std::string text = ReadFileText(dir_ + "/program.log");
+        return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
+    }
+
+    // Waits until the window shows exactly the model's picture. A step that should
+    // change nothing is watched for a while instead, since the old picture shows at once.
+    bool ShowsModel(const FieldModel& model, const std::string& where, bool unchanged,
+                    std::chrono::milliseconds timeout = 3s)
+    {
+        const Picture want = model.Render();
+        std::optional<Picture> got;
+        bool ok = WaitUntil(timeout, [&] {
+            got = x_->Grab(window_);
+            return (got && *got == want) || !program_.Running();
+        });
+        if (ok && unchanged && program_.Running()) {
+            auto until = std::chrono::steady_clock::now() + 300ms;
+            while (ok && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(15ms);
+                got = x_->Grab(window_);
+                ok = got && *got == want;
+            }
+        }
+        if (!program_.Running()) {
+            ADD_FAILURE() << where << ": the program " << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
+            return false;
+        }
+        if (ok)
+            return true;
+        std::string diff = got ? DescribeDifference(*got, want) : "the window could not be read";
+        std::string files = SaveFailure(got, want);
+        ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: "
+                      << model.Describe() << "\n  " << diff << files << ProgramOutput();
+        return false;
+    }
+
+    // Leaves the grab and the expected picture beside the test binary, for a look.
+    std::string SaveFailure(const std::optional<Picture>& got, const Picture& want)
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string base = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : base)
+            if (c == '/')
+                c = '_';
+        base += "-" + std::to_string(++saved_);
+        bool written = WritePpm(want, base + ".want.ppm");
+        if (got)
+            written = WritePpm(*got, base + ".got.ppm") && written;
+        return written ? "\n  pictures: " + base + ".{got,want}.ppm" : std::string();
+    }
+
+    // Sends the key as a user types it, and tells the model what the handler gets:
+    // each modifier's own press is a key-down too (it moves nothing but places the
+    // ghosts), then the key itself.
+    void Type(FieldModel& model, const Key& key, unsigned mods)
+    {
+        x_->Tap(key.sym, mods);
+        const std::pair<unsigned, std::uint16_t> modifier_keys[] = {
+            {kCtrl, kCtrlKey.code},       {kShift, kShiftKey.code},       {kAlt, kAltKey.code},
+            {kRightCtrl, kCtrlKey.code},  {kRightShift, kShiftKey.code},  {kRightAlt, kAltKey.code}};
+        unsigned held = kNoModifier;
+        for (const auto& [bit, code] : modifier_keys) {
+            if (mods & bit) {
+                held |= bit;
+                model.KeyDown(code, ShiftStateOf(held));
+            }
+        }
+        const field::TModifierSet shift = ShiftStateOf(mods);
+        // Tab and Shift+Tab belong to the window's focus handling and never reach
+        // the handler; Ctrl+Tab does.
+        if (key.code == kTab.code && !shift.ssCtrl)
+            return;
+        model.KeyDown(key.code, shift);
+    }
+
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<XClient> x_;
+    std::unique_ptr<WindowManager> wm_;
+    ChildProcess program_;
+    Window window_ = 0;
+    std::string dir_;
+    int saved_ = 0;
+};
+
+// ---- Sequences of keys and resizes, each compared pixel for pixel after every step.
+
+const Sequence kSequences[] = {
+    {"RightArrowWrapsOnTheNineteenthPress", kOnBoth,
+     {Press(kRight, 18), Expect(At(182, 92)),
+      Press(kRight), Expect(At(-55, 92), At(187, 92)),
+      Press(kRight, 2), Expect(At(-45, 92), At(197, 92))}},
+    {"RightArrowFlushWithTheEdgeThenWraps", kOnBoth,
+     {Press(kRight, 66), Expect(At(180, 92)),
+      Press(kRight), Expect(At(185, 92)),
+      Press(kRight), Expect(At(-52, 92), At(190, 92)),
+      Press(kLeft), Expect(At(-57, 92), At(185, 92)),
+      Press(kLeft), Expect(At(180, 92))}},
+    {"LeftArrowWrapsOnceClearOfTheEdge", kOnBoth,
+     {Press(kLeft, 29), Expect(At(-53, 92), At(189, 92)),
+      Press(kLeft), Expect(At(184, 92)),
+      Press(kLeft), Expect(At(179, 92))}},
+    {"DownArrowWrapsOnTheNineteenthPress", kOnBoth,
+     {Press(kDown, 19), Expect(At(92, -55), kHidden, At(92, 187)),
+      Press(kDown), Expect(At(92, -50), kHidden, At(92, 192))}},
+    {"ShiftUpWrapsOnTheFifteenthPress", kOnBoth,
+     {Press(kUp, 10, kShift), Expect(At(92, -8), kHidden, At(92, 234)),
+      Press(kUp, 4, kShift), Expect(At(92, -48), kHidden, At(92, 194)),
+      Press(kUp, kShift), Expect(At(92, 184))}},
+    {"FourPiecesAtTheCorner", kOnBoth,
+     {Press(kLeft, 20), Expect(At(-8, 92), At(234, 92)),
+      Press(kUp, 12, kCtrl), Expect(At(-8, -28), At(234, -28), At(-8, 214), At(234, 214)),
+      Press(kRight, 2), Expect(At(2, -28), kHidden, At(2, 214)),
+      Press(kLeft), Expect(At(-3, -28), At(239, -28), At(-3, 214), At(239, 214))}},
+    {"EveryModifierCombination", kOnBoth,
+     {Press(kRight), Expect(At(97, 92)),
+      Press(kRight, kCtrl), Expect(At(107, 92)),
+      Press(kRight, kShift), Expect(At(117, 92)),
+      Press(kRight, kAlt), Expect(At(127, 92)),
+      Press(kRight, kCtrl | kShift), Expect(At(142, 92)),
+      Press(kRight, kCtrl | kAlt), Expect(At(157, 92)),
+      Press(kRight, kShift | kAlt), Expect(At(172, 92)),
+      Press(kRight, kCtrl | kShift | kAlt), Expect(At(-50, 92), At(192, 92)),
+      Press(kDown), Press(kDown, kCtrl), Press(kDown, kShift), Press(kDown, kAlt),
+      Press(kDown, kCtrl | kShift), Press(kDown, kCtrl | kAlt), Press(kDown, kShift | kAlt),
+      Press(kDown, kCtrl | kShift | kAlt), Expect(At(-50, -50), At(192, -50), At(-50, 192), At(192, 192)),
+      Press(kLeft, kCtrl | kAlt), Expect(At(177, -50), kHidden, At(177, 192)),
+      Press(kUp, kShift | kAlt), Expect(At(177, 177)),
+      Press(kLeft, kCtrl | kShift | kAlt), Expect(At(157, 177))}},
+    {"AltArrows", kOnBoth,
+     {Press(kRight, kAlt), Expect(At(102, 92)),
+      Press(kDown, kAlt), Expect(At(102, 102)),
+      Press(kLeft, kAlt), Expect(At(92, 102)),
+      Press(kUp, kAlt), Expect(At(92, 92))}},
+    {"RightHandModifiers", kOnBoth,
+     {Press(kRight, kRightCtrl), Expect(At(102, 92)),
+      Press(kRight, kRightShift), Expect(At(112, 92)),
+      Press(kRight, kRightAlt), Expect(At(122, 92)),
+      Press(kDown, kRightCtrl | kRightShift | kRightAlt), Expect(At(122, 112))}},
+    {"KeypadArrowsWithNumLockOff", kOnBoth,
+     {Press(kKeypadRight), Expect(At(97, 92)),
+      Press(kKeypadDown, kCtrl), Expect(At(97, 102)),
+      Press(kKeypadLeft), Expect(At(92, 102)),
+      Press(kKeypadUp, kCtrl), Expect(At(92, 92))}},
+    {"KeypadDigitsWithNumLockOnMoveNothing", kOnBoth,
+     {Press(kLeft, 19), Expect(At(-3, 92), At(239, 92)),
+      Press(kNumLock), Press(kKeypad4), Press(kKeypad6), Expect(At(-3, 92), At(239, 92)),
+      Press(kNumLock), Press(kKeypadRight), Expect(At(2, 92))}},
+    {"KeysThatMoveNothing", kOnBoth,
+     {Press(kLeft, 19), Expect(At(-3, 92), At(239, 92)),
+      Press(kLetterA), Press(kLetterA, kShift), Press(kHome), Press(kEnd), Press(kEscape), Press(kCtrlKey),
+      Press(kShiftKey), Press(kHome, kCtrl), Expect(At(-3, 92), At(239, 92)),
+      Press(kRight), Expect(At(2, 92)),
+      // Last: on some platforms a lone Alt opens the window menu.
+      Press(kAltKey), Expect(At(2, 92))}},
+    // Tab never reaches the handler, so after a resize it leaves the ghost where it
+    // was. With Shift or Ctrl the modifier's own key-down places the ghosts anew,
+    // whether or not the Tab then arrives; what shows is that none of the three
+    // takes the focus from the window.
+    {"TabKeysAfterAResize", kOnBoth,
+     {Press(kLeft, 19), Expect(At(-3, 92), At(239, 92)),
+      Press(kTab), Press(kTab, kShift), Press(kTab, kCtrl),
+      ResizeClient(300, 242), Expect(At(-3, 92), At(239, 92)),
+      Press(kTab, 3), Expect(At(-3, 92), At(239, 92)),
+      Press(kTab, kCtrl), Expect(At(-3, 92), At(297, 92)),
+      ResizeClient(280, 242),
+      Press(kTab, kShift), Expect(At(-3, 92), At(277, 92)),
+      Press(kRight), Expect(At(2, 92))}},
+    {"LetterAfterShrinkingPlacesTheGhostsAfresh", kOnBoth,
+     {Press(kLeft, 19), Expect(At(-3, 92), At(239, 92)),
+      ResizeClient(200, 242), Expect(At(-3, 92), At(239, 92)),
+      Press(kLetterA), Expect(At(-3, 92), At(197, 92)),
+      Press(kLeft), Expect(At(-8, 92), At(192, 92))}},
+    {"CtrlAloneAfterGrowingPlacesTheGhostsAfresh", kOnBoth,
+     {Press(kUp, 19), Expect(At(92, -3), kHidden, At(92, 239)),
+      ResizeClient(260, 300), Expect(At(92, -3), kHidden, At(92, 239)),
+      Press(kCtrlKey), Expect(At(92, -3), kHidden, At(92, 257))}},
+    {"ResizingMovesNoTile", kOnBoth,
+     {Press(kRight, 19), Expect(At(-55, 92), At(187, 92)),
+      ResizeClient(300, 200), ResizeClient(150, 150), ResizeClient(242, 242),
+      Expect(At(-55, 92), At(187, 92)),
+      ResizeClient(150, 150),
+      Press(kLeft), Expect(At(90, 92))}},
+    {"DownArrowWrapsAtTheClientWidth", kOnBoth,
+     {ResizeClient(300, 200),
+      Press(kDown, 30), Expect(At(92, 242)),
+      Press(kDown), Expect(At(92, -53), kHidden, At(92, 247)),
+      Press(kDown), Expect(At(92, -48), kHidden, At(92, 252))}},
+    {"FieldNarrowerThanTheTileStacksTheGhostsUnderIt", kOnBoth,
+     {ResizeClient(40, 120),
+      Press(kRight, 8), Expect(At(-28, 92), At(12, 92)),
+      Press(kDown, 8), Expect(At(-28, -28), At(12, -28), At(-28, 12), At(12, 12))}},
+    {"MaximisingMovesNoTile", kOnOpenbox,
+     {Press(kLeft, 19), Expect(At(-3, 92), At(239, 92)),
+      Maximize(true),
+      Press(kRight), Expect(At(2, 92)),
+      Press(kLeft, 2), Maximize(false),
+      Press(kLetterA), Expect(At(-8, 92), At(234, 92))}},
+};
+
+class Sequences : public ProgramOnScreen, public ::testing::WithParamInterface<std::tuple<const Sequence*, Desktop>> {};
+
+TEST_P(Sequences, ShowWhatTheFieldRulesPredict)
+{
+    const auto& [sequence, desktop] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(desktop));
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    for (std::size_t i = 0; i < sequence->steps.size(); ++i) {
+        const Step& step = sequence->steps[i];
+        const std::string where = "step " + std::to_string(i + 1) + " (" + step.Describe() + ")";
+        const Picture before = model.Render();
+        switch (step.kind) {
+        case Step::Kind::kPress:
+            for (int n = 0; n < step.count; ++n)
+                Type(model, step.key, step.mods);
+            break;
+        case Step::Kind::kResize:
+            ASSERT_TRUE(x_->ResizeClient(window_, step.width, step.height, 3s))
+                << where << ": the client did not take the new size" << ProgramOutput();
+            model.Resize(step.width, step.height);
+            break;
+        case Step::Kind::kMaximize: {
+            auto was = x_->RectOnScreen(window_);
+            ASSERT_TRUE(was);
+            x_->RequestMaximized(window_, step.maximized);
+            std::optional<ScreenRect> now;
+            ASSERT_TRUE(WaitUntil(3s, [&] {
+                now = x_->RectOnScreen(window_);
+                return now && (now->width != was->width || now->height != was->height);
+            })) << where << ": the client kept its size";
+            // Let the manager finish its moves before the size is taken.
+            std::this_thread::sleep_for(200ms);
+            now = x_->RectOnScreen(window_);
+            ASSERT_TRUE(now);
+            model.Resize(now->width, now->height);
+            break;
+        }
+        case Step::Kind::kExpect:
+            for (int t = 0; t < 4; ++t) {
+                const Tile& got = model.Tiles()[t];
+                const Where& want = step.tiles[t];
+                EXPECT_EQ(got.Visible, want.shown) << where << ": pnl" << t + 1 << " in " << model.Describe();
+                if (want.shown) {
+                    EXPECT_TRUE(got.Left == want.left && got.Top == want.top)
+                        << where << ": pnl" << t + 1 << " should be at (" << want.left << ',' << want.top
+                        << "), the model has " << model.Describe();
+                }
+            }
+            continue;
+        }
+        const bool unchanged = model.Render() == before;
+        if (!ShowsModel(model, where, unchanged))
+            return;
+    }
+}
+
+std::vector<std::tuple<const Sequence*, Desktop>> AllSequenceRuns()
+{
+    std::vector<std::tuple<const Sequence*, Desktop>> runs;
+    for (const Sequence& s : kSequences) {
+        if (s.desktops & kOnBare)
+            runs.emplace_back(&s, Desktop::kBare);
+        if (s.desktops & kOnOpenbox)
+            runs.emplace_back(&s, Desktop::kOpenbox);
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, Sequences, ::testing::ValuesIn(AllSequenceRuns()),
+                         [](const ::testing::TestParamInfo<std::tuple<const Sequence*, Desktop>>& info) {
+                             return std::string(std::get<0>(info.param)->name) + "_" +
+                                    DesktopName(std::get<1>(info.param));
+                         });
+
+// ---- The window itself: where it opens, what it is called, how it closes.
+
+class MainWindow : public ProgramOnScreen, public ::testing::WithParamInterface<Desktop> {};
+
+TEST_P(MainWindow, OpensAtItsPlaceWithASquareFieldAndOneCentredTile)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+    ASSERT_TRUE(ShowsModel(FieldModel{}, "at start", false, 10s));
+
+    std::string type;
+    EXPECT_EQ(x_->StringProperty(window_, "WM_NAME", &type), "Ostrevan");
+    EXPECT_EQ(type, "STRING");
+    EXPECT_EQ(x_->StringProperty(window_, "_NET_WM_NAME", &type), "Ostrevan");
+    EXPECT_EQ(type, "UTF8_STRING");
+    auto wm_class = x_->WmClass(window_);
+    ASSERT_TRUE(wm_class);
+    EXPECT_EQ(wm_class->first, "ostrevan");
+    EXPECT_EQ(wm_class->second, "Ostrevan");
+
+    auto client = x_->RectOnScreen(window_);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->width, 242);
+    EXPECT_EQ(client->height, 242);
+    const Window top = x_->TopLevel(window_);
+    auto corner = x_->OuterCorner(top);
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->first, 192) << "outer left";
+    EXPECT_EQ(corner->second, 107) << "outer top";
+    if (GetParam() == Desktop::kBare) {
+        EXPECT_EQ(top, window_) << "with no manager the window is not reparented";
+        EXPECT_EQ(client->x, 192);
+        EXPECT_EQ(client->y, 107);
+    } else {
+        EXPECT_NE(top, window_) << "the manager gave the window no frame";
+        auto extents = x_->CardinalProperty(window_, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+        ASSERT_TRUE(extents && extents->size() == 4);
+        EXPECT_GT((*extents)[2], 0) << "a frame with a title bar";
+        EXPECT_EQ(client->x - (*extents)[0], 192) << "outer left from the frame extents";
+        EXPECT_EQ(client->y - (*extents)[2], 107) << "outer top from the frame extents";
+    }
+}
+
+TEST_P(MainWindow, ClosingEndsTheProgramWithStatusZero)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    Type(model, kRight, kNoModifier);
+    ASSERT_TRUE(ShowsModel(model, "after one press", false));
+    if (GetParam() == Desktop::kBare)
+        x_->SendDeleteWindow(window_);  // what a manager sends when the user closes the window
+    else
+        x_->RequestClose(window_);      // the manager's close, as a task bar asks for it
+    auto status = program_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the program " << DescribeWaitStatus(*status) << ProgramOutput();
+    EXPECT_FALSE(x_->FindWindowNamed("Ostrevan")) << "the window outlived the program";
+}
+
+// A held key moves the tile once per auto-repeat, a full step each time.
+TEST_P(MainWindow, HeldKeyMovesOnEveryRepeat)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+    ASSERT_TRUE(ShowsModel(FieldModel{}, "at start", false, 10s));
+    struct Hold {
+        Key key;
+        unsigned mods;
+    };
+    const Hold holds[] = {{kRight, kNoModifier}, {kDown, kCtrl}};
+    x_->SetAutoRepeat(150ms, 30ms);
+    FieldModel start;
+    for (const Hold& hold : holds) {
+        SCOPED_TRACE(DescribeMods(hold.mods) + hold.key.name + " held");
+        if (hold.mods & kCtrl)
+            x_->KeyDown(XK_Control_L);
+        x_->KeyDown(hold.key.sym);
+        std::this_thread::sleep_for(600ms);
+        x_->KeyUp(hold.key.sym);
+        if (hold.mods & kCtrl)
+            x_->KeyUp(XK_Control_L);
+        // Wait for the picture to settle, then find how many steps it shows.
+        std::optional<Picture> got, previous;
+        WaitUntil(3s, [&] {
+            previous = got;
+            got = x_->Grab(window_);
+            return got && previous && *got == *previous;
+        }, 150ms);
+        ASSERT_TRUE(got);
+        FieldModel model = start;
+        int steps = 0;
+        constexpr int kMaxSteps = 500;
+        while (steps < kMaxSteps && model.Render() != *got) {
+            model.KeyDown(hold.key.code, ShiftStateOf(hold.mods));
+            ++steps;
+        }
+        ASSERT_LT(steps, kMaxSteps) << "the picture is no whole number of steps from where the key went down: "
+                                    << DescribeRegions(*got) << ProgramOutput();
+        EXPECT_GT(steps, 1) << "the key did not repeat";
+        start = model;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MainWindow, ::testing::Values(Desktop::kBare, Desktop::kOpenbox),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return DesktopName(info.param); });
+
+// With no manager to give it the focus, the window takes the focus itself.
+TEST_F(ProgramOnScreen, TakesTheFocusItselfWithNoWindowManager)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(Desktop::kBare, false));
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    EXPECT_TRUE(WaitUntil(3s, [&] { return x_->FocusedWindow() == window_; }))
+        << "the focus is on window " << x_->FocusedWindow() << ", not the program's " << window_;
+    Type(model, kDown, kShift);
+    EXPECT_TRUE(ShowsModel(model, "after Shift+Down with the pointer away from the window", false));
+}
+
+// ---- Without an X server to talk to.
+
+struct NoDisplayCase {
+    const char* name;
+    bool unset;  // no DISPLAY at all, or one that names no server
+};
+
+class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WithoutDisplay, SaysSoInOneLineAndFails)
+{
+    const std::string command = ProgramCommand();
+    ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
+    char dir_template[] = "/tmp/ostrevan-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    SpawnOptions o;
+    o.argv = {"/bin/sh", "-c", "exec " + command};
+    o.output_path = dir + "/stdout.log";
+    o.error_path = dir + "/stderr.log";
+    if (GetParam().unset) {
+        o.unset_env = {"DISPLAY"};
+    } else {
+        // A display number with no server behind it.
+        int n = 4095;
+        while (n > 100 && access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
+            --n;
+        o.set_env = {{"DISPLAY", ":" + std::to_string(n)}};
+    }
+    std::optional<int> status;
+    {
+        ChildProcess program(o);
+        status = program.WaitFor(10s);
+    }
+    const std::string err = ReadFileText(dir + "/stderr.log");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    ASSERT_TRUE(status) << "the program kept running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "the program " << DescribeWaitStatus(*status);
+    ASSERT_FALSE(err.empty()) << "nothing on stderr";
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, WithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"NoDisplayVariable", true},
+                                           NoDisplayCase{"DisplayWithNoServer", false}),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e
