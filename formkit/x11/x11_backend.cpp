@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -67,6 +68,44 @@ int Trapped(Display* dpy, F request)
     XSync(dpy, False);
     trapping = false;
     return trappedError;
+}
+
+// Xlib writes a server's reason for refusing a connection straight to stderr, on
+// lines of its own; catch that text, so that the refusal is one line that carries it.
+Display* OpenDisplay(std::string& refusal)
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    std::FILE* caught = saved < 0 ? nullptr : std::tmpfile();
+    if (!caught) {
+        if (saved >= 0)
+            close(saved);
+        return XOpenDisplay(nullptr);
+    }
+    dup2(fileno(caught), STDERR_FILENO);
+    Display* dpy = XOpenDisplay(nullptr);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(caught);
+    std::string text;
+    char buf[256];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, caught)) > 0;)
+        text.append(buf, n);
+    std::fclose(caught);
+    if (dpy) {
+        std::fputs(text.c_str(), stderr);
+        return dpy;
+    }
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            c = ' ';
+        if (c != ' ' || (!refusal.empty() && refusal.back() != ' '))
+            refusal += c;
+    }
+    while (!refusal.empty() && refusal.back() == ' ')
+        refusal.pop_back();
+    return nullptr;
 }
 
 // ---- small helpers ----
@@ -273,12 +312,13 @@ X11Backend::X11Backend()
 {
     XSetIOErrorHandler(OnIoError);
     XSetErrorHandler(OnXError);
-    dpy_ = XOpenDisplay(nullptr);
+    std::string refusal;
+    dpy_ = OpenDisplay(refusal);
     if (!dpy_) {
         const char* name = XDisplayName(nullptr);
         if (!name || !*name)
             throw EPlatformError("cannot open a display: DISPLAY is not set");
-        throw EPlatformError(std::string("cannot open display \"") + name + "\"");
+        throw EPlatformError(std::string("cannot open display \"") + name + "\"" + (refusal.empty() ? "" : ": " + refusal));
     }
     const int screen = DefaultScreen(dpy_);
     root_ = RootWindow(dpy_, screen);

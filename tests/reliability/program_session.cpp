@@ -1,0 +1,186 @@
+#include "program_session.h"
+
+#include <X11/keysym.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace reliability {
+
+std::string ProgramCommand()
+{
+    const char* cmd = std::getenv("OSTREVAN_E2E_COMMAND");
+    return cmd ? cmd : "";
+}
+
+bool FullRun()
+{
+    const char* full = std::getenv("OSTREVAN_FULL");
+    return full && std::string(full) == "1";
+}
+
+long EnvNumber(const char* name, long fallback)
+{
+    const char* v = std::getenv(name);
+    if (!v || !*v)
+        return fallback;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    return *end ? fallback : n;
+}
+
+std::string ShellQuoted(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+ScratchDir::ScratchDir()
+{
+    char dir_template[] = "/tmp/ostrevan-reliability-XXXXXX";
+    if (!mkdtemp(dir_template))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = dir_template;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+field::TModifierSet ShiftStateOf(unsigned mods)
+{
+    return {.ssShift = (mods & (kShift | kRightShift)) != 0,
+            .ssAlt = (mods & (kAlt | kRightAlt)) != 0,
+            .ssCtrl = (mods & (kCtrl | kRightCtrl)) != 0};
+}
+
+std::string DescribeMods(unsigned mods)
+{
+    std::string s;
+    const std::pair<unsigned, const char*> names[] = {{kCtrl, "Ctrl+"}, {kShift, "Shift+"}, {kAlt, "Alt+"},
+                                                      {kRightCtrl, "RightCtrl+"}, {kRightShift, "RightShift+"},
+                                                      {kRightAlt, "RightAlt+"}};
+    for (const auto& [bit, name] : names)
+        if (mods & bit)
+            s += name;
+    return s;
+}
+
+void ProgramSession::TearDown()
+{
+    program_.Stop();
+    wm_.reset();
+    x_.reset();
+    server_.reset();
+    dir_.reset();
+}
+
+void ProgramSession::StartServer(bool with_wm)
+{
+    if (!dir_)
+        dir_ = std::make_unique<ScratchDir>();
+    server_ = std::make_unique<XServer>(dir_->Path() + "/xvfb.log");
+    x_ = std::make_unique<XClient>(server_->DisplayName());
+    if (with_wm)
+        StartWindowManager();
+    // While nothing has the focus keys go to the window under the pointer: park it
+    // where the window is not.
+    x_->MovePointer(5, 5);
+}
+
+void ProgramSession::StartWindowManager()
+{
+    wm_ = std::make_unique<WindowManager>(*x_, server_->DisplayName(), OSTREVAN_E2E_OPENBOX_RC, dir_->Path(),
+                                          dir_->Path() + "/openbox.log");
+}
+
+void ProgramSession::StartProgram(const Launch& launch)
+{
+    const std::string command = launch.command.empty() ? ProgramCommand() : launch.command;
+    ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
+    std::string line = "exec " + command;
+    for (const std::string& a : launch.args)
+        line += " " + ShellQuoted(a);
+    SpawnOptions o;
+    o.argv = {"/bin/sh", "-c", line};
+    o.set_env = launch.env;
+    o.set_env.emplace_back("DISPLAY", server_->DisplayName());
+    o.unset_env = launch.unset_env;
+    o.output_path = dir_->Path() + "/program.out";
+    o.error_path = dir_->Path() + "/program.err";
+    program_ = ChildProcess(o);
+
+    std::optional<Window> found;
+    const bool up = WaitUntil(30s, [&] {
+        if (!program_.Running())
+            return true;
+        found = x_->FindWindowNamed("Ostrevan");
+        return found && x_->IsShowing(*found);
+    }, 20ms);
+    ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
+                                    << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
+    ASSERT_TRUE(up && found) << "no window named Ostrevan became viewable" << ProgramOutput();
+    window_ = *found;
+    ASSERT_TRUE(x_->Focus(window_, 5s)) << "the window did not get the keyboard focus" << ProgramOutput();
+}
+
+std::string ProgramSession::ProgramOutput()
+{
+    const std::string err = ProgramStderr();
+    const std::string out = ProgramStdout();
+    std::string text;
+    if (!err.empty())
+        text += "\nthe program wrote on stderr:\n" + err;
+    if (!out.empty())
+        text += "\nthe program wrote on stdout:\n" + out;
+    return text;
+}
+
+bool ProgramSession::WaitForPicture(const FieldModel& model, const std::string& where, std::chrono::milliseconds timeout)
+{
+    const Picture want = model.Render();
+    std::optional<Picture> got;
+    const bool ok = WaitUntil(timeout, [&] {
+        got = x_->Grab(window_);
+        return (got && *got == want) || !program_.Running();
+    });
+    if (!program_.Running()) {
+        ADD_FAILURE() << where << ": the program " << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
+        return false;
+    }
+    if (ok)
+        return true;
+    ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: " << model.Describe()
+                  << "\n  " << (got ? DescribeDifference(*got, want) : std::string("the window could not be read"))
+                  << ProgramOutput();
+    return false;
+}
+
+std::optional<Picture> ProgramSession::SettledPicture(std::chrono::milliseconds timeout)
+{
+    std::optional<Picture> got, previous;
+    WaitUntil(timeout, [&] {
+        previous = got;
+        got = x_->Grab(window_);
+        return got && previous && *got == *previous;
+    }, 120ms);
+    return got;
+}
+
+void ProgramSession::Type(FieldModel& model, unsigned long keysym, std::uint16_t code, unsigned mods)
+{
+    x_->Tap(keysym, mods);
+    const field::TModifierSet shift = ShiftStateOf(mods);
+    if (keysym == XK_Tab && !shift.ssCtrl)
+        return;
+    model.KeyDown(code, shift);
+}
+
+}  // namespace reliability
