@@ -133,6 +133,9 @@ const Resolution kResolutions[] = {
      {At(355, -5), kHidden, At(355, 479), kHidden}},
 };
 
+// For test names and messages: gtest would otherwise show the row's bytes.
+void PrintTo(const Resolution& r, std::ostream* os) { *os << (r.resource ? r.resource : "no Xft.dpi"); }
+
 constexpr unsigned kAllThree = kCtrl | kShift | kAlt;
 
 field::TModifierSet ShiftStateOf(unsigned mods)
