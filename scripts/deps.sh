@@ -7,6 +7,9 @@ OSTREVAN_BUILD_PACKAGES="cmake g++ make libx11-dev"
 OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3"
 # Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
+# Packages the Windows build and its screen tests under Wine need on top of the tests'
+# (wine32, Wine's 32-bit loader, is an i386 package: see ostrevan_ensure_i386).
+OSTREVAN_WINDOWS_PACKAGES="g++-mingw-w64-i686 wine wine32"
 # Packages scripts/make-pictures needs on top of the build.
 OSTREVAN_PICTURE_PACKAGES="xvfb openbox fonts-dejavu-core x11-utils x11-xserver-utils xdotool imagemagick"
 
@@ -36,4 +39,21 @@ ostrevan_ensure_packages() {
     echo "ostrevan: installing$missing" >&2
     $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 &&
         DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing >&2
+}
+
+# ostrevan_ensure_i386: lets apt install i386 packages alongside the machine's own.
+ostrevan_ensure_i386() {
+    dpkg --print-foreign-architectures | grep -qx i386 && return 0
+    [ "$(dpkg --print-architecture)" = i386 ] && return 0
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+            sudo="sudo"
+        else
+            echo "ostrevan: Wine's 32-bit loader needs the i386 architecture: run dpkg --add-architecture i386 as root" >&2
+            return 1
+        fi
+    fi
+    echo "ostrevan: adding the i386 architecture for Wine's 32-bit loader" >&2
+    $sudo dpkg --add-architecture i386
 }
