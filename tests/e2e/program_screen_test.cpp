@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -173,6 +174,10 @@ struct Sequence {
     std::vector<Step> steps;
 };
 
+// How gtest names a parameter in its messages.
+void PrintTo(Desktop d, std::ostream* os) { *os << DesktopName(d); }
+void PrintTo(const Sequence* s, std::ostream* os) { *os << s->name; }
+
 // The fixture: a private X server, a manager if asked for, the program, its window.
 class ProgramOnScreen : public ::testing::Test {
 protected:
@@ -265,15 +270,20 @@ protected:
         return false;
     }
 
-    // Leaves the grab and the expected picture beside the test binary, for a look.
+    // Leaves the grab and the expected picture in failures/ beside the test binary.
     std::string SaveFailure(const std::optional<Picture>& got, const Picture& want)
     {
+        std::error_code error;
+        const auto dir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "failures";
+        std::filesystem::create_directories(dir, error);
+        if (error)
+            return "";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string base = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : base)
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
             if (c == '/')
                 c = '_';
-        base += "-" + std::to_string(++saved_);
+        const std::string base = (dir / name).string() + "-" + std::to_string(++saved_);
         bool written = WritePpm(want, base + ".want.ppm");
         if (got)
             written = WritePpm(*got, base + ".got.ppm") && written;
@@ -563,7 +573,9 @@ TEST_P(MainWindow, ClosingEndsTheProgramWithStatusZero)
     EXPECT_FALSE(x_->FindWindowNamed("Ostrevan")) << "the window outlived the program";
 }
 
-// A held key moves the tile once per auto-repeat, a full step each time.
+// A held key moves the tile once per auto-repeat, a full step each time, and
+// every picture the window shows meanwhile is a whole number of steps: no tile
+// moved without its ghost, no tile without its bevel.
 TEST_P(MainWindow, HeldKeyMovesOnEveryRepeat)
 {
     ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
@@ -577,14 +589,46 @@ TEST_P(MainWindow, HeldKeyMovesOnEveryRepeat)
     FieldModel start;
     for (const Hold& hold : holds) {
         SCOPED_TRACE(DescribeMods(hold.mods) + hold.key.name + " held");
-        if (hold.mods & kCtrl)
+        // The pictures after 0, 1, 2... steps from where the key goes down.
+        std::vector<FieldModel> after{start};
+        std::vector<Picture> pictures{start.Render()};
+        if (hold.mods & kCtrl) {
             x_->KeyDown(XK_Control_L);
+            after[0].KeyDown(kCtrlKey.code, ShiftStateOf(kCtrl));
+        }
+        auto steps_shown = [&](const Picture& got, std::size_t from) -> std::optional<std::size_t> {
+            for (std::size_t n = from; n < 400; ++n) {
+                while (pictures.size() <= n) {
+                    FieldModel next = after.back();
+                    next.KeyDown(hold.key.code, ShiftStateOf(hold.mods));
+                    after.push_back(next);
+                    pictures.push_back(next.Render());
+                }
+                if (pictures[n] == got)
+                    return n;
+            }
+            return std::nullopt;
+        };
         x_->KeyDown(hold.key.sym);
-        std::this_thread::sleep_for(600ms);
+        std::size_t shown = 0;
+        int grabs = 0;
+        const auto release_at = std::chrono::steady_clock::now() + 1000ms;
+        while (std::chrono::steady_clock::now() < release_at) {
+            auto got = x_->Grab(window_);
+            ASSERT_TRUE(got) << "the window could not be read" << ProgramOutput();
+            ++grabs;
+            auto n = steps_shown(*got, shown);
+            if (!n) {
+                x_->KeyUp(hold.key.sym);
+                FAIL() << "while the key was held the window showed a picture that is no whole number of steps "
+                          "on from the last one (" << shown << " steps): " << DescribeRegions(*got) << ProgramOutput();
+            }
+            shown = *n;
+        }
         x_->KeyUp(hold.key.sym);
         if (hold.mods & kCtrl)
             x_->KeyUp(XK_Control_L);
-        // Wait for the picture to settle, then find how many steps it shows.
+        // Wait for the picture to settle, then see how many steps it shows.
         std::optional<Picture> got, previous;
         WaitUntil(3s, [&] {
             previous = got;
@@ -592,17 +636,12 @@ TEST_P(MainWindow, HeldKeyMovesOnEveryRepeat)
             return got && previous && *got == *previous;
         }, 150ms);
         ASSERT_TRUE(got);
-        FieldModel model = start;
-        int steps = 0;
-        constexpr int kMaxSteps = 500;
-        while (steps < kMaxSteps && model.Render() != *got) {
-            model.KeyDown(hold.key.code, ShiftStateOf(hold.mods));
-            ++steps;
-        }
-        ASSERT_LT(steps, kMaxSteps) << "the picture is no whole number of steps from where the key went down: "
-                                    << DescribeRegions(*got) << ProgramOutput();
-        EXPECT_GT(steps, 1) << "the key did not repeat";
-        start = model;
+        auto final_steps = steps_shown(*got, shown);
+        ASSERT_TRUE(final_steps) << "the picture is no whole number of steps from where the key went down: "
+                                 << DescribeRegions(*got) << ProgramOutput();
+        EXPECT_GT(*final_steps, 1u) << "the key did not repeat";
+        std::printf("%s held for 1 s: %zu steps, %d grabs while held\n", hold.key.name, *final_steps, grabs);
+        start = after[*final_steps];
     }
 }
 
@@ -627,6 +666,8 @@ struct NoDisplayCase {
     const char* name;
     bool unset;  // no DISPLAY at all, or one that names no server
 };
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
 
 class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
