@@ -1,7 +1,7 @@
 #!/bin/bash
-# Builds the Debian package with CPack, unpacks it into a scratch root, checks that
-# its Depends name the package of every shared library the program loads, and runs
-# the screen tests' start check on the unpacked program.
+# Builds the Debian package with CPack, installs it with dpkg into a scratch root,
+# checks that its Depends name the package of every shared library the program
+# needs, runs the screen tests' start check on the installed program, and removes it.
 #   deb_test.sh BUILD_DIR PROGRAM_SCREEN_TEST
 set -euo pipefail
 build=$1
@@ -23,10 +23,30 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = ostrevan ] || fail "the package is called '$(field Package)'"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ "$(field Version)" = "$version" ] || fail "the package's version is '$(field Version)', not $version"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "the package is for '$(field Architecture)'"
+arch=$(dpkg --print-architecture)
+[ "$(field Architecture)" = "$arch" ] || fail "the package is for '$(field Architecture)', not $arch"
 
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
+echo "Depends names: $(echo $depends)"
+
+# Installs it with dpkg into a scratch root whose package database holds just the
+# packages Depends names, as this machine has them: dpkg checks the dependencies and
+# their versions, unpacks and configures.
 root=$work/root
-dpkg -x "$deb" "$root"
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates"
+: >"$admin/available"
+for p in $depends; do
+    dpkg-query --status "$p:$arch" >>"$admin/status" 2>/dev/null || dpkg-query --status "$p" >>"$admin/status" 2>/dev/null ||
+        fail "$p, which Depends names, is not installed here"
+    echo >>"$admin/status"
+    for list in /var/lib/dpkg/info/"$p".list /var/lib/dpkg/info/"$p":*.list; do
+        if [ -f "$list" ]; then cp "$list" "$admin/info/"; fi
+    done
+done
+dpkg --root="$root" --force-not-root --install "$deb" || fail "dpkg could not install the package"
+[ "$(dpkg-query --admindir="$admin" --show --showformat='${Status}' ostrevan)" = "install ok installed" ] ||
+    fail "dpkg does not have the package installed"
 program=$root/usr/bin/ostrevan
 [ -x "$program" ] || fail "the package has no /usr/bin/ostrevan"
 for f in usr/share/applications/org.ostrevan.Ostrevan.desktop usr/share/metainfo/org.ostrevan.Ostrevan.metainfo.xml \
@@ -38,8 +58,6 @@ if file "$program" | grep -q 'not stripped'; then fail "the packaged program is 
 # Every library the program itself needs (its NEEDED entries; theirs are their own
 # packages' business) belongs to a package that Depends names: then a machine that
 # installs the package can start the program.
-depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
-echo "Depends names: $(echo $depends)"
 needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
 grep -qx 'libX11\.so\.6' <<<"$needed" || fail "the program does not need libX11.so.6: $needed"
 resolved=$(ldd "$program")
@@ -54,8 +72,14 @@ for name in $needed; do
     echo "$name: $owner"
 done
 
-# The unpacked program passes the start check of the screen tests.
+# The installed program passes the start check of the screen tests.
 listed=$("$screen_test" --gtest_list_tests --gtest_filter="$start_check" | grep -c '^  ' || true)
 [ "$listed" -ge 1 ] || fail "the screen tests have no start check matching $start_check"
 OSTREVAN_E2E_COMMAND=$program "$screen_test" --gtest_filter="$start_check" ||
     fail "the packaged program failed the start check"
+
+# And the package goes again without a trace.
+dpkg --root="$root" --force-not-root --purge ostrevan >/dev/null || fail "dpkg could not remove the package"
+left=$(cd "$root" && find . -path ./var -prune -o -type f -print)
+[ -z "$left" ] || fail "removing the package left files behind: $left"
+echo "installed, started and removed the package in a scratch root"
