@@ -26,6 +26,8 @@ namespace {
 
 struct Options {
     std::string Program, FloorClient, FloorMover, WineExe, Logs = "build/bench/logs";
+    std::vector<std::string> Wrapper;  // words put before the program's path, e.g. a profiler
+    bool ProgramFlat = false;          // the program draws flat tiles and no ghosts (to run a floor against itself)
     int Launches = 20;
     int Presses = 1000;
     int BurstPresses = 10000;
@@ -58,6 +60,7 @@ struct SuiteResult {
     IdleRow IdleAfterStart, IdleAfterKeys;
     RequestCounts ReqProgram, ReqFloor, ReqLarge;
     bool RecordAvailable = false;
+    LatencyLog Split;  // the floor drawing in two steps: the torn-frame check must see it
     BinarySize SizeProgram, SizeFloorClient, SizeFloorMover;
 };
 
@@ -152,6 +155,26 @@ void MeasureGrabs(Connection& x, const Subject& s, SuiteResult& r)
     }
 }
 
+// One block of timed presses on one subject, with what the subject spent on them.
+void TimedBlock(Connection& x, Subject& s, const ArrowKeys& keys, const std::vector<std::uint16_t>& route, int from,
+                int n, LatencyLog& log, bool checkWhole, const std::string& logs)
+{
+    x.Focus(s.Window);
+    SleepUs(1500);
+    const ProcCounters before = ReadCounters(s.Pid);
+    const long presses = log.Presses;
+    for (int i = 0; i < n; ++i) {
+        TimedPress(x, s, keys, route[static_cast<std::size_t>(from + i)], log, checkWhole, logs + "/torn-" + s.Name + ".ppm");
+        SleepUs(300 + (i * 37) % 400);
+    }
+    const ProcCounters after = ReadCounters(s.Pid);
+    if (before.Valid && after.Valid) {
+        log.RunNs += after.RunNs - before.RunNs;
+        log.WakeUps += after.Switches - before.Switches;
+        log.BlockPresses += log.Presses - presses;
+    }
+}
+
 RequestCounts CountRequests(RequestCounter& counter, Connection& x, Subject& s, const ArrowKeys& keys,
                             const std::vector<std::uint16_t>& route, int presses)
 {
@@ -207,42 +230,24 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
     std::fprintf(stderr, "[%s] key-to-pixel latency: %d presses each, interleaved\n", r.Title.c_str(), o.Presses);
     const std::vector<std::uint16_t> edges = EdgeRoute(o.Presses);
     const std::vector<std::uint16_t> inner = InnerRoute(o.Presses);
-    const int block = 25;
+    const int block = 5;
     for (int done = 0, round = 0; done < o.Presses; done += block, ++round) {
         const int n = std::min(block, o.Presses - done);
         // Four kinds of block, in an order that turns every round.
         for (int k = 0; k < 4; ++k) {
             switch ((k + round) % 4) {
             case 0:
-                x.Focus(program.Window);
-                SleepUs(3000);
-                for (int i = 0; i < n; ++i) {
-                    TimedPress(x, program, keys, edges[static_cast<std::size_t>(done + i)], r.Program, true,
-                               o.Logs + "/torn-" + program.Name + ".ppm");
-                    SleepUs(300 + (i * 37) % 400);
-                }
+                TimedBlock(x, program, keys, edges, done, n, r.Program, true, o.Logs);
                 break;
             case 1:
-                x.Focus(mover.Window);
-                SleepUs(3000);
-                for (int i = 0; i < n; ++i) {
-                    TimedPress(x, mover, keys, edges[static_cast<std::size_t>(done + i)], r.Floor, true,
-                               o.Logs + "/torn-" + mover.Name + ".ppm");
-                    SleepUs(300 + (i * 37) % 400);
-                }
+                TimedBlock(x, mover, keys, edges, done, n, r.Floor, true, o.Logs);
                 break;
             case 2:
-                x.Focus(large.Window);
-                SleepUs(3000);
-                for (int i = 0; i < n; ++i) {
-                    TimedPress(x, large, keys, inner[static_cast<std::size_t>(done + i)], r.Large, false,
-                               o.Logs + "/torn-" + large.Name + ".ppm");
-                    SleepUs(300 + (i * 37) % 400);
-                }
+                TimedBlock(x, large, keys, inner, done, n, r.Large, false, o.Logs);
                 break;
             case 3:
                 x.Focus(probe.Window());
-                SleepUs(3000);
+                SleepUs(1500);
                 for (int i = 0; i < n; ++i) {
                     const double us = probe.Press(x, keys.Of(field::kKeyRight));
                     if (us >= 0)
@@ -281,6 +286,18 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
     }
     for (Subject* s : {&program, &mover, &large})
         Stop(*s);
+
+    std::fprintf(stderr, "[%s] torn-frame check against a floor that draws in two steps\n", r.Title.c_str());
+    Subject split = MakeSubject("floor_mover-split", {o.FloorMover, "192", "500", "--split"});
+    split.Style = Look::Flat();
+    Launch(x, split, display, o, 10e6, false);
+    x.Focus(split.Window);
+    SleepUs(20000);
+    for (int i = 0; i < 100 && split.InStep; ++i) {
+        TimedPress(x, split, keys, edges[static_cast<std::size_t>(i)], r.Split, false, o.Logs + "/torn-" + split.Name + ".ppm");
+        SleepUs(500);
+    }
+    Stop(split);
     r.Ran = true;
 }
 
@@ -369,11 +386,19 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
     t.Row("  launches", std::to_string(r.StartProgram.size()), std::to_string(r.StartFloor.size()), "", "", "");
     t.Ratio("key to pixels, median", Median(P.Us), Median(F.Us), Us, 1.1);
     t.Ratio("key to pixels, p99", Percentile(P.Us, 99), Percentile(F.Us, 99), Us, 1.3);
+    t.Row("key to pixels, presses away from the edges, median", Us(Median(P.PlainUs)), Us(Median(F.PlainUs)),
+          Fixed(Median(P.PlainUs) / Median(F.PlainUs), 2) + "x", "", "");
     t.Row("key to pixels, first press", Us(P.FirstUs), Us(F.FirstUs), "", "", "");
     t.Row("key to pixels, minimum", Us(Percentile(P.Us, 0)), Us(Percentile(F.Us, 0)), "", "", "");
+
     t.Row("  presses (with a ghost / the corner ghost)",
           std::to_string(P.Presses) + " (" + std::to_string(P.WithGhost) + "/" + std::to_string(P.WithCorner) + ")",
           std::to_string(F.Presses), "", "", "");
+    const auto perPress = [](const LatencyLog& l, double v) { return l.BlockPresses ? v / static_cast<double>(l.BlockPresses) : NAN; };
+    t.Row("CPU time of the subject per press (and release)", Us(perPress(P, P.RunNs / 1e3)), Us(perPress(F, F.RunNs / 1e3)),
+          Fixed(perPress(P, P.RunNs) / perPress(F, F.RunNs), 2) + "x", "", "");
+    t.Row("wake-ups of the subject per press (and release)", Fixed(perPress(P, static_cast<double>(P.WakeUps)), 2),
+          Fixed(perPress(F, static_cast<double>(F.WakeUps)), 2), "", "", "");
     t.Row("XTEST to KeyPress (own window), median", "", Us(Median(r.ProbeUs)), "", "", "");
     t.Row("one GetImage round trip, 62x57 / 242x242", "", Us(Median(r.GrabPartUs)) + " / " + Us(Median(r.GrabWholeUs)), "", "", "");
     t.Row("torn grabs (presses)", std::to_string(P.TornGrabs) + " (" + std::to_string(P.TornPresses) + ")",
@@ -381,6 +406,8 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
     t.Row("settled frames not as the rules give", std::to_string(P.WrongAfter), std::to_string(F.WrongAfter), "", "= 0",
           t.Verdict(P.WrongAfter == 0));
     t.Row("presses never shown", std::to_string(P.Lost), std::to_string(F.Lost), "", "= 0", t.Verdict(P.Lost == 0));
+    t.Row("  check: torn grabs of a floor drawing in two steps", "", std::to_string(r.Split.TornGrabs) + " in " +
+          std::to_string(r.Split.Presses) + " presses", "", "> 0", t.Verdict(r.Split.TornGrabs > 0));
 
     const auto burstLine = [](const BurstLog& b) {
         return Fixed(Median(b.PressesPerSecond) * 2, 0);
@@ -395,10 +422,10 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
           t.Verdict(r.BurstProgram.Runs > 0 && r.BurstProgram.Exact == r.BurstProgram.Runs));
 
     const auto& G = r.Large;
-    t.Row("key to pixels, client 3000x2000, median", Us(Median(G.Us)), Us(Median(P.Us)) + " (242)",
-          Fixed(Median(G.Us) / Median(P.Us), 2) + "x", "<= 1.2x", t.Verdict(Median(G.Us) / Median(P.Us) <= 1.2));
-    t.Row("key to pixels, client 3000x2000, p99", Us(Percentile(G.Us, 99)), Us(Percentile(P.Us, 99)) + " (242)",
-          Fixed(Percentile(G.Us, 99) / Percentile(P.Us, 99), 2) + "x", "", "");
+    t.Row("key to pixels, client 3000x2000, median", Us(Median(G.PlainUs)), Us(Median(P.PlainUs)) + " (242)",
+          Fixed(Median(G.PlainUs) / Median(P.PlainUs), 2) + "x", "<= 1.2x", t.Verdict(Median(G.PlainUs) / Median(P.PlainUs) <= 1.2));
+    t.Row("key to pixels, client 3000x2000, p99", Us(Percentile(G.PlainUs, 99)), Us(Percentile(P.PlainUs, 99)) + " (242)",
+          Fixed(Percentile(G.PlainUs, 99) / Percentile(P.PlainUs, 99), 2) + "x", "", "");
     t.Row("  3000x2000: presses, torn, never shown", std::to_string(G.Presses) + ", " + std::to_string(G.TornGrabs) + ", " +
           std::to_string(G.Lost), "", "", "", "");
 
@@ -464,6 +491,12 @@ int Main(int argc, char** argv)
         else if (k == "--floor-client") o.FloorClient = v;
         else if (k == "--floor-mover") o.FloorMover = v;
         else if (k == "--wine-exe") o.WineExe = v;
+        else if (k == "--program-flat") o.ProgramFlat = v == "1";
+        else if (k == "--wrap") {
+            std::istringstream words(v);
+            for (std::string w; words >> w;)
+                o.Wrapper.push_back(w);
+        }
         else if (k == "--logs") o.Logs = v;
         else if (k == "--launches") o.Launches = std::stoi(v);
         else if (k == "--presses") o.Presses = std::stoi(v);
@@ -472,7 +505,8 @@ int Main(int argc, char** argv)
         else throw std::runtime_error("unknown option " + k);
     }
     if (o.Program.empty() || o.FloorClient.empty() || o.FloorMover.empty())
-        throw std::runtime_error("usage: ostrevan_bench --program P --floor-client F --floor-mover M [--wine-exe E] [--logs DIR]");
+        throw std::runtime_error("usage: ostrevan_bench --program P --floor-client F --floor-mover M [--wine-exe E] [--logs DIR]\n"
+                                 "  [--launches N] [--presses N] [--burst N] [--idle SECONDS] [--wrap 'PROFILER ARGS']");
     mkdir(o.Logs.c_str(), 0755);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         std::signal(sig, OnSignal);
@@ -486,7 +520,12 @@ int Main(int argc, char** argv)
     native.SizeFloorClient = floorClientSize;
     native.SizeFloorMover = floorMoverSize;
     try {
-        RunSuite(o, MakeSubject("ostrevan", {o.Program}), 10e6, native);
+        std::vector<std::string> argv = o.Wrapper;
+        argv.push_back(o.Program);
+        Subject program = MakeSubject("ostrevan", argv);
+        if (o.ProgramFlat)
+            program.Style = Look::Flat();
+        RunSuite(o, program, o.Wrapper.empty() ? 10e6 : 120e6, native);
     } catch (const std::exception& e) {
         native.Failure = e.what();
     }

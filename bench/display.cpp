@@ -136,13 +136,21 @@ Connection::Connection(const std::string& display)
 
 Connection::~Connection() { xcb_disconnect(c_); }
 
+// The server may turn to another client between two requests of ours (it does after a
+// few requests in a row), so several areas are read under a server grab: what comes
+// back is one moment of the screen, never a mix of two.
 Grab Connection::Read(std::span<const Rect> areas)
 {
+    const bool grab = areas.size() > 1;
+    if (grab)
+        xcb_grab_server(c_);
     std::vector<xcb_get_image_cookie_t> cookies;
     for (const Rect& a : areas)
         cookies.push_back(xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(a.x),
                                         static_cast<std::int16_t>(a.y), static_cast<std::uint16_t>(a.w),
                                         static_cast<std::uint16_t>(a.h), ~0u));
+    if (grab)
+        xcb_ungrab_server(c_);
     Grab g;
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         xcb_generic_error_t* e = nullptr;

@@ -39,8 +39,8 @@ private:
     std::string name_;
 };
 
-// Screen contents of several rectangles read in one batch of GetImage requests,
-// sent together so the server answers them back to back.
+// Screen contents of several rectangles, read in one batch of GetImage requests
+// that show the same moment.
 class Grab {
 public:
     int Count() const { return static_cast<int>(replies_.size()); }

@@ -1,7 +1,10 @@
 // The key-latency floor: the least an Xlib client does to show a key press. A white
 // 242x242 window with a flat teal 57x57 rectangle that the arrow keys move by 5 pixels,
 // wrapping by the field rules, drawn straight into the window (no ghosts, no bevel).
-// Usage: floor_mover X Y   (where the window opens)
+// Usage: floor_mover X Y [--split]   (where the window opens)
+// With --split it draws each move in two steps, a pause between them, so that the
+// screen shows a state no rule produces: the benchmark uses it to prove that its
+// torn-frame check sees one.
 #include "field/tile_moves.h"
 
 #include <X11/Xlib.h>
@@ -9,6 +12,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +34,7 @@ int main(int argc, char** argv)
 {
     const int left = argc > 2 ? std::atoi(argv[1]) : 192;
     const int top = argc > 2 ? std::atoi(argv[2]) : 107;
+    const bool split = argc > 3 && std::strcmp(argv[3], "--split") == 0;
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         std::fprintf(stderr, "floor_mover: cannot open the display\n");
@@ -56,6 +62,10 @@ int main(int argc, char** argv)
                 continue;
             const field::TTilePos next = field::MoveTile(key, 5, tile, side, pos);
             XFillRectangle(dpy, w, white, pos.Left, pos.Top, tile, tile);
+            if (split) {
+                XFlush(dpy);
+                usleep(300);
+            }
             XFillRectangle(dpy, w, teal, next.Left, next.Top, tile, tile);
             pos = next;
         }

@@ -104,7 +104,13 @@ void TimedPress(Connection& x, Subject& s, const ArrowKeys& keys, std::uint16_t 
     const Scene before = s.Now();
     const field::TTilePos next = Moved(s.Pos, key, s.Client.w);
     const Scene after = SceneFor(s.Style, s.Client.w, s.Client.h, next);
-    const std::vector<Rect> parts = OnScreen(ChangedParts(before, after), s.Client);
+    // Every subject reads the areas where the tile and all its ghosts were and will be,
+    // ghosts or not, so that a floor without ghosts pays for the same reads.
+    Look withGhosts = s.Style;
+    withGhosts.Ghosts = true;
+    const std::vector<Rect> parts = OnScreen(ChangedParts(SceneFor(withGhosts, s.Client.w, s.Client.h, s.Pos),
+                                                          SceneFor(withGhosts, s.Client.w, s.Client.h, next)),
+                                             s.Client);
 
     bool torn = false;
     double seen = -1;
@@ -142,10 +148,13 @@ void TimedPress(Connection& x, Subject& s, const ArrowKeys& keys, std::uint16_t 
         ++log.WithGhost;
     if (GhostCount(before) == 3 || GhostCount(after) == 3)
         ++log.WithCorner;
-    if (log.FirstUs < 0 && log.Us.empty())
+    if (log.FirstUs < 0 && log.Us.empty()) {
         log.FirstUs = seen - t0;
-    else
+    } else {
         log.Us.push_back(seen - t0);
+        if (parts.size() == 1 && parts[0].w * parts[0].h == (kTileSide + 5) * kTileSide)
+            log.PlainUs.push_back(seen - t0);
+    }
     if (checkWhole && !ShowsNow(x, s))
         ++log.WrongAfter;
 }

@@ -29,6 +29,7 @@ std::vector<std::uint16_t> InnerRoute(int presses);
 
 struct LatencyLog {
     std::vector<double> Us;   // every press but the subject's first
+    std::vector<double> PlainUs;  // those whose change is one whole 62x57 area: the same reads for every subject
     double FirstUs = -1;      // the subject's very first key press
     long Presses = 0;
     long TornGrabs = 0;       // grabs that showed neither the picture before the press nor after
@@ -37,6 +38,9 @@ struct LatencyLog {
     long Lost = 0;            // presses whose picture never came
     long WithGhost = 0;       // presses whose picture before or after had a ghost
     long WithCorner = 0;      // ... the corner ghost
+    long long RunNs = 0;      // the subject's time on a CPU over the timed blocks
+    long long WakeUps = 0;    // and its context switches there
+    long BlockPresses = 0;    // the presses those two cover
 };
 
 // Sends one press, reads the changed parts of the screen until they show the new
