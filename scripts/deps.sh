@@ -4,7 +4,7 @@
 # Packages every build needs.
 OSTREVAN_BUILD_PACKAGES="cmake g++ make libx11-dev"
 # Packages the tests need on top of the build.
-OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3"
+OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3 libxres-dev valgrind"
 # Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # Packages the Windows build and its screen tests under Wine need on top of the tests'

@@ -1,0 +1,164 @@
+// Memory and X resources under load: the program's resident memory and the X
+// resources it holds (counted by the server through the X-Resource extension) after
+// a long run of key presses and resizes, against the same figures after a warm-up.
+// 10,000 presses here, 100,000 with OSTREVAN_FULL=1 (OSTREVAN_LOAD_PRESSES to choose).
+#include "program_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
+#include <X11/keysym.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace reliability {
+namespace {
+
+// VmRSS of the process, in KiB.
+long ResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+struct XResources {
+    std::map<std::string, int> counts;  // by resource type
+    unsigned long pixmap_bytes = 0;
+
+    std::string Describe() const
+    {
+        std::ostringstream s;
+        for (const auto& [type, n] : counts)
+            s << type << ' ' << n << ", ";
+        s << "pixmap bytes " << pixmap_bytes;
+        return s.str();
+    }
+};
+
+// What the server counts for the client that owns window w.
+std::optional<XResources> ResourcesOfOwner(Display* dpy, Window w)
+{
+    int event_base = 0, error_base = 0;
+    if (!XResQueryExtension(dpy, &event_base, &error_base))
+        return std::nullopt;
+    int n = 0;
+    XResClient* clients = nullptr;
+    if (!XResQueryClients(dpy, &n, &clients))
+        return std::nullopt;
+    std::optional<XID> base;
+    for (int i = 0; i < n; ++i)
+        if ((w & ~clients[i].resource_mask) == clients[i].resource_base)
+            base = clients[i].resource_base;
+    XFree(clients);
+    if (!base)
+        return std::nullopt;
+    XResources out;
+    int types = 0;
+    XResType* counts = nullptr;
+    if (!XResQueryClientResources(dpy, *base, &types, &counts))
+        return std::nullopt;
+    for (int i = 0; i < types; ++i) {
+        char* name = XGetAtomName(dpy, counts[i].resource_type);
+        out.counts[name ? name : "?"] = static_cast<int>(counts[i].count);
+        if (name)
+            XFree(name);
+    }
+    XFree(counts);
+    XResQueryClientPixmapBytes(dpy, *base, &out.pixmap_bytes);
+    return out;
+}
+
+class UnderLoad : public ProgramSession {
+protected:
+    // Presses arrows under every modifier combination, checking the picture after each batch.
+    bool Press(FieldModel& model, int presses, const std::string& where)
+    {
+        const std::pair<unsigned long, std::uint16_t> arrows[] = {{XK_Left, 37}, {XK_Up, 38}, {XK_Right, 39}, {XK_Down, 40}};
+        constexpr int kBatch = 1000;
+        for (int done = 0; done < presses;) {
+            const int n = std::min(kBatch, presses - done);
+            for (int i = 0; i < n; ++i, ++done) {
+                const auto& [sym, code] = arrows[(done / 7) % 4];
+                Type(model, sym, code, static_cast<unsigned>(done % 8) & (kCtrl | kShift | kAlt));
+            }
+            if (!WaitForPicture(model, where + ", after " + std::to_string(done) + " presses", 20s))
+                return false;
+        }
+        return true;
+    }
+
+    bool Resize(FieldModel& model, int width, int height)
+    {
+        if (!x_->ResizeClient(window_, width, height, 5s))
+            return false;
+        model.Resize(width, height);
+        return true;
+    }
+};
+
+TEST_F(UnderLoad, MemoryAndXResourcesDoNotGrow)
+{
+    const long presses = EnvNumber("OSTREVAN_LOAD_PRESSES", FullRun() ? 100000 : 10000);
+    ASSERT_NO_FATAL_FAILURE(StartServer(false));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    ASSERT_TRUE(WaitForPicture(model, "at start"));
+
+    // Warm-up: the largest size the load will use, some presses, back to the start size.
+    ASSERT_TRUE(Resize(model, 600, 600));
+    ASSERT_TRUE(Press(model, 1000, "warm-up"));
+    ASSERT_TRUE(Resize(model, 242, 242));
+    ASSERT_TRUE(Press(model, 1000, "warm-up"));
+    const long rss_before = ResidentKiB(program_.Pid());
+    const auto res_before = ResourcesOfOwner(x_->Dpy(), window_);
+    ASSERT_TRUE(res_before) << "the server does not count the program's resources (X-Resource)";
+
+    const int sizes[][2] = {{30, 30}, {600, 400}, {1, 1}, {242, 242}, {57, 300}, {15, 15}, {400, 600}, {242, 242}};
+    const long per_size = presses / static_cast<long>(std::size(sizes));
+    long done = 0;
+    for (const auto& size : sizes) {
+        ASSERT_TRUE(Resize(model, size[0], size[1])) << "the client did not take the size " << size[0] << 'x' << size[1];
+        const long n = &size == &sizes[std::size(sizes) - 1] ? presses - done : per_size;
+        ASSERT_TRUE(Press(model, static_cast<int>(n), "load at " + std::to_string(size[0]) + "x" + std::to_string(size[1])));
+        done += n;
+    }
+
+    const long rss_after = ResidentKiB(program_.Pid());
+    const auto res_after = ResourcesOfOwner(x_->Dpy(), window_);
+    ASSERT_TRUE(res_after);
+    std::printf("load: %ld presses; resident %ld KiB before, %ld KiB after (%+ld KiB)\n", done, rss_before, rss_after,
+                rss_after - rss_before);
+    std::printf("load: X resources before: %s\nload: X resources after:  %s\n", res_before->Describe().c_str(),
+                res_after->Describe().c_str());
+    RecordProperty("rss_before_kib", std::to_string(rss_before));
+    RecordProperty("rss_after_kib", std::to_string(rss_after));
+
+    for (const auto& [type, n] : res_after->counts) {
+        const auto was = res_before->counts.find(type);
+        EXPECT_LE(n, was == res_before->counts.end() ? 0 : was->second) << "more " << type << " than after the warm-up";
+    }
+    EXPECT_LE(res_after->pixmap_bytes, res_before->pixmap_bytes) << "the program's pixmaps grew";
+#if OSTREVAN_PROGRAM_SANITIZED
+    std::printf("load: AddressSanitizer holds freed memory in quarantine: resident memory not judged here\n");
+#else
+    ASSERT_GT(rss_before, 0);
+    // Noise: a few pages of the allocator and of Xlib's buffers.
+    EXPECT_LE(rss_after - rss_before, std::max(1024L, rss_before / 10)) << "resident memory grew under load";
+#endif
+    x_->SendDeleteWindow(window_);
+    const auto status = program_.WaitFor(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status) << ProgramOutput();
+}
+
+}  // namespace
+}  // namespace reliability
