@@ -6,6 +6,7 @@
 // The program is started by the shell command in OSTREVAN_E2E_COMMAND.
 #include "field_picture.h"
 #include "x_session.h"
+#include "../wine/windows_view.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -527,16 +528,36 @@ TEST_P(MainWindow, OpensAtItsPlaceWithASquareFieldAndOneCentredTile)
     EXPECT_EQ(type, "STRING");
     EXPECT_EQ(x_->StringProperty(window_, "_NET_WM_NAME", &type), "Ostrevan");
     EXPECT_EQ(type, "UTF8_STRING");
+    // A Windows build runs under Wine, which names the window's class after the
+    // executable and puts the client area on X where Windows has it, drawing no frame
+    // of its own: there the frame is Windows' view of the window.
+    std::optional<WindowsView> windows;
+    if (!WindowReportCommand().empty()) {
+        std::string why;
+        windows = ReportWindow(server_->DisplayName(), "Ostrevan", dir_, &why);
+        ASSERT_TRUE(windows) << why << ProgramOutput();
+    }
     auto wm_class = x_->WmClass(window_);
     ASSERT_TRUE(wm_class);
-    EXPECT_EQ(wm_class->first, "ostrevan");
-    EXPECT_EQ(wm_class->second, "Ostrevan");
+    EXPECT_EQ(wm_class->first, windows ? windows->module : "ostrevan");
+    EXPECT_EQ(wm_class->second, windows ? windows->module : "Ostrevan");
 
     auto client = x_->RectOnScreen(window_);
     ASSERT_TRUE(client);
     EXPECT_EQ(client->width, 242);
     EXPECT_EQ(client->height, 242);
     const Window top = x_->TopLevel(window_);
+    if (windows) {
+        EXPECT_EQ(windows->outer.x, 192) << "outer left, as Windows has it";
+        EXPECT_EQ(windows->outer.y, 107) << "outer top, as Windows has it";
+        EXPECT_GT(windows->client.y, windows->outer.y) << "a frame with a title bar, as Windows has it";
+        EXPECT_EQ(windows->client.width, 242);
+        EXPECT_EQ(windows->client.height, 242);
+        EXPECT_EQ(client->x, windows->client.x) << "the client area on X is where Windows has it";
+        EXPECT_EQ(client->y, windows->client.y) << "the client area on X is where Windows has it";
+        EXPECT_EQ(top == window_, GetParam() == Desktop::kBare) << "reparented exactly when a manager runs";
+        return;
+    }
     auto corner = x_->OuterCorner(top);
     ASSERT_TRUE(corner);
     EXPECT_EQ(corner->first, 192) << "outer left";
@@ -654,6 +675,16 @@ TEST_F(ProgramOnScreen, TakesTheFocusItselfWithNoWindowManager)
     ASSERT_NO_FATAL_FAILURE(Start(Desktop::kBare, false));
     FieldModel model;
     ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    if (!WindowReportCommand().empty()) {
+        // Under Wine the window takes Windows' focus; Wine hands the X focus on only
+        // through a window manager, so with none X's stays where it was.
+        std::string why;
+        auto windows = ReportWindow(server_->DisplayName(), "Ostrevan", dir_, &why);
+        ASSERT_TRUE(windows) << why << ProgramOutput();
+        EXPECT_TRUE(windows->foreground) << "the window is not in the foreground";
+        EXPECT_TRUE(windows->focus) << "the window does not hold the keyboard focus";
+        return;
+    }
     EXPECT_TRUE(WaitUntil(3s, [&] { return x_->FocusedWindow() == window_; }))
         << "the focus is on window " << x_->FocusedWindow() << ", not the program's " << window_;
     Type(model, kDown, kShift);
