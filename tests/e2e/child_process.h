@@ -1,6 +1,7 @@
 // A child process that the screen tests start (the X server, the window manager,
 // the program under test). Each runs in its own process group, so that ending it
-// also ends whatever it started; the destructor ends it if it is still running.
+// also ends whatever it started; the destructor ends it if it is still running, and
+// the kernel ends it should the test process die first.
 #pragma once
 
 #include <sys/types.h>
