@@ -99,11 +99,11 @@ constexpr Where At(std::int32_t left, std::int32_t top) { return {true, left, to
 
 // One step of a sequence; after every step the whole window is compared with the model.
 struct Step {
-    enum class Kind { kPress, kResize, kMaximize, kExpect } kind;
+    enum class Kind { kPress, kResize, kDragCorner, kMaximize, kExpect } kind;
     Key key{};
     int count = 1;
     unsigned mods = kNoModifier;
-    int width = 0;        // kResize
+    int width = 0;        // kResize: the new size; kDragCorner: how far to drag
     int height = 0;
     bool maximized = false;  // kMaximize
     Where tiles[4]{};     // kExpect: pnl1..pnl4
@@ -117,6 +117,9 @@ struct Step {
             break;
         case Kind::kResize:
             s << "resize the client to " << width << 'x' << height;
+            break;
+        case Kind::kDragCorner:
+            s << "drag the frame's corner by (" << width << ',' << height << ')';
             break;
         case Kind::kMaximize:
             s << (maximized ? "maximise" : "restore");
@@ -145,6 +148,15 @@ Step ResizeClient(int width, int height)
     Step s{Step::Kind::kResize};
     s.width = width;
     s.height = height;
+    return s;
+}
+
+// As a user resizes the window: drags the manager's bottom-right grip.
+Step DragCorner(int dx, int dy)
+{
+    Step s{Step::Kind::kDragCorner};
+    s.width = dx;
+    s.height = dy;
     return s;
 }
 
@@ -437,6 +449,15 @@ const Sequence kSequences[] = {
       Press(kRight), Expect(At(2, 92)),
       Press(kLeft, 2), Maximize(false),
       Press(kLetterA), Expect(At(-8, 92), At(234, 92))}},
+    {"DraggingTheFrameMovesNoTile", kOnOpenbox,
+     {Press(kUp, 19), Expect(At(92, -3), kHidden, At(92, 239)),
+      DragCorner(60, 40),
+      Press(kDown), Expect(At(92, 2)),
+      Press(kUp, 2), Expect(At(92, -8), kHidden, At(92, 294)),
+      DragCorner(-120, -100),
+      Press(kShiftKey), Expect(At(92, -8), kHidden, At(92, 174)),
+      DragCorner(30, 30),
+      Press(kLeft, 30), Expect(At(-58 + 212, -8), kHidden, At(154, 204))}},
 };
 
 class Sequences : public ProgramOnScreen, public ::testing::WithParamInterface<std::tuple<const Sequence*, Desktop>> {};
@@ -461,18 +482,29 @@ TEST_P(Sequences, ShowWhatTheFieldRulesPredict)
                 << where << ": the client did not take the new size" << ProgramOutput();
             model.Resize(step.width, step.height);
             break;
+        case Step::Kind::kDragCorner:
         case Step::Kind::kMaximize: {
             auto was = x_->RectOnScreen(window_);
             ASSERT_TRUE(was);
-            x_->RequestMaximized(window_, step.maximized);
+            if (step.kind == Step::Kind::kMaximize) {
+                x_->RequestMaximized(window_, step.maximized);
+            } else {
+                auto frame = x_->RectOnScreen(x_->TopLevel(window_));
+                ASSERT_TRUE(frame);
+                x_->DragPointer(frame->x + frame->width - 3, frame->y + frame->height - 3, step.width, step.height);
+            }
             std::optional<ScreenRect> now;
             ASSERT_TRUE(WaitUntil(3s, [&] {
                 now = x_->RectOnScreen(window_);
                 return now && (now->width != was->width || now->height != was->height);
             })) << where << ": the client kept its size";
-            // Let the manager finish its moves before the size is taken.
-            std::this_thread::sleep_for(200ms);
-            now = x_->RectOnScreen(window_);
+            // Let the manager finish before the size is taken.
+            WaitUntil(2s, [&] {
+                auto before = now;
+                std::this_thread::sleep_for(100ms);
+                now = x_->RectOnScreen(window_);
+                return now && before && now->width == before->width && now->height == before->height;
+            });
             ASSERT_TRUE(now);
             model.Resize(now->width, now->height);
             break;

@@ -312,6 +312,21 @@ void XClient::MovePointer(int x, int y)
     XSync(dpy_, False);
 }
 
+void XClient::DragPointer(int x, int y, int dx, int dy)
+{
+    MovePointer(x, y);
+    XTestFakeButtonEvent(dpy_, 1, True, 0);
+    XSync(dpy_, False);
+    constexpr int kMoves = 10;
+    for (int i = 1; i <= kMoves; ++i) {
+        std::this_thread::sleep_for(15ms);
+        MovePointer(x + dx * i / kMoves, y + dy * i / kMoves);
+    }
+    std::this_thread::sleep_for(15ms);
+    XTestFakeButtonEvent(dpy_, 1, False, 0);
+    XSync(dpy_, False);
+}
+
 bool XClient::Focus(Window w, std::chrono::milliseconds timeout)
 {
     if (auto r = RectOnScreen(w))

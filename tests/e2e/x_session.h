@@ -99,6 +99,9 @@ public:
     bool Focus(Window w, std::chrono::milliseconds timeout);
     Window FocusedWindow();
     void MovePointer(int x, int y);
+    // Presses the left button at (x, y), moves the pointer by (dx, dy) in small
+    // steps as a hand would, and lets go.
+    void DragPointer(int x, int y, int dx, int dy);
 
     // A press and release of the key, with the modifiers pressed before and released after.
     void Tap(unsigned long keysym, unsigned modifiers = kNoModifier);
