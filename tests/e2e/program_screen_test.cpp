@@ -569,6 +569,23 @@ TEST_P(MainWindow, OpensAtItsPlaceWithASquareFieldAndOneCentredTile)
         windows = ReportWindow(server_->DisplayName(), "Ostrevan", dir_, &why);
         ASSERT_TRUE(windows) << why << ProgramOutput();
     }
+    // The application icon: among the images in _NET_WM_ICON (width, height, then
+    // ARGB pixels, each) one of 32 by 32 that is not wholly transparent.
+    auto icon = x_->CardinalProperty(window_, "_NET_WM_ICON");
+    ASSERT_TRUE(icon) << "the window has no _NET_WM_ICON";
+    bool icon_32 = false;
+    for (std::size_t i = 0; i + 2 <= icon->size();) {
+        const auto w = static_cast<std::size_t>((*icon)[i]), h = static_cast<std::size_t>((*icon)[i + 1]);
+        if (w == 0 || h == 0 || i + 2 + w * h > icon->size())
+            break;
+        if (w == 32 && h == 32) {
+            for (std::size_t k = 0; k < w * h; ++k)
+                icon_32 = icon_32 || (static_cast<unsigned long>((*icon)[i + 2 + k]) >> 24) != 0;
+        }
+        i += 2 + w * h;
+    }
+    EXPECT_TRUE(icon_32) << "no visible 32x32 image in _NET_WM_ICON";
+
     auto wm_class = x_->WmClass(window_);
     ASSERT_TRUE(wm_class);
     EXPECT_EQ(wm_class->first, windows ? windows->module : "ostrevan");

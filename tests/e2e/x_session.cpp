@@ -165,7 +165,7 @@ std::optional<std::vector<long>> XClient::CardinalProperty(Window w, const char*
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    int rc = XGetWindowProperty(dpy_, w, XInternAtom(dpy_, property, False), 0, 4096, False, AnyPropertyType,
+    int rc = XGetWindowProperty(dpy_, w, XInternAtom(dpy_, property, False), 0, 1 << 20, False, AnyPropertyType,
                                 &actual, &format, &count, &after, &data);
     std::optional<std::vector<long>> out;
     if (rc == Success && !trap.Failed() && actual != None && format == 32) {
