@@ -61,6 +61,7 @@ constexpr Key kCtrlKey{XK_Control_L, 17, "Ctrl"};
 constexpr Key kShiftKey{XK_Shift_L, 16, "Shift"};
 constexpr Key kAltKey{XK_Alt_L, 18, "Alt"};
 constexpr Key kNumLock{XK_Num_Lock, 144, "NumLock"};
+constexpr Key kCapsLock{XK_Caps_Lock, 20, "CapsLock"};
 // The keypad's 4/6/8/2 keys: arrows while NumLock is off, digits while it is on.
 constexpr Key kKeypadLeft{XK_KP_Left, 37, "KP_Left"};
 constexpr Key kKeypadUp{XK_KP_Up, 38, "KP_Up"};
@@ -390,6 +391,15 @@ const Sequence kSequences[] = {
       Press(kRight, kRightShift), Expect(At(112, 92)),
       Press(kRight, kRightAlt), Expect(At(122, 92)),
       Press(kDown, kRightCtrl | kRightShift | kRightAlt), Expect(At(122, 112))}},
+    {"LocksLeaveTheStepAlone", kOnBoth,
+     {Press(kNumLock), Press(kCapsLock),
+      Press(kRight), Expect(At(97, 92)),
+      Press(kRight, kCtrl), Expect(At(107, 92)),
+      Press(kRight, kShift), Expect(At(117, 92)),
+      Press(kRight, kAlt), Expect(At(127, 92)),
+      Press(kDown, kCtrl | kShift | kAlt), Expect(At(127, 112)),
+      Press(kCapsLock), Press(kNumLock),
+      Press(kUp, kShift), Expect(At(127, 102))}},
     {"KeypadArrowsWithNumLockOff", kOnBoth,
      {Press(kKeypadRight), Expect(At(97, 92)),
       Press(kKeypadDown, kCtrl), Expect(At(97, 102)),
