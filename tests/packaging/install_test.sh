@@ -53,13 +53,11 @@ cmp -s <(convert "$source/app/ostrevan.ico" -depth 8 rgba:-) \
     fail "the 32x32 icon is not the program's own icon"
 # And the committed renderings are what the icon script draws today.
 python3 - "$source" <<'PY' || fail "packaging/icons or app/ostrevan.ico differ from what scripts/make-icon.py draws; run scripts/make-icon.py --png packaging/icons"
-import importlib.util, pathlib, sys
+import pathlib, runpy, sys
 root = pathlib.Path(sys.argv[1])
-spec = importlib.util.spec_from_file_location("make_icon", root / "scripts" / "make-icon.py")
-icon = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(icon)
-stale = [f"{n}.png" for n in (32, 48, 64, 128, 256) if (root / "packaging" / "icons" / f"{n}.png").read_bytes() != icon.png(n)]
-if (root / "app" / "ostrevan.ico").read_bytes() != icon.ico():
+icon = runpy.run_path(str(root / "scripts" / "make-icon.py"))  # its functions; main() does not run
+stale = [f"{n}.png" for n in (32, 48, 64, 128, 256) if (root / "packaging" / "icons" / f"{n}.png").read_bytes() != icon["png"](n)]
+if (root / "app" / "ostrevan.ico").read_bytes() != icon["ico"]():
     stale.append("ostrevan.ico")
 print(" ".join(stale), file=sys.stderr)
 sys.exit(1 if stale else 0)
