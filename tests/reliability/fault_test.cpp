@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -355,7 +356,7 @@ std::vector<IgnoredInputCase> IgnoredInputs()
     env.launch.env = {{"LANG", "tr_TR.UTF-8"}, {"LC_ALL", "C"}, {"HOME", "/nonexistent"},
                       {"XDG_CONFIG_HOME", "/nonexistent"}, {"XENVIRONMENT", "/nonexistent"}, {"XMODIFIERS", "@im=none"},
                       {"XLOCALEDIR", "/nonexistent"}, {"RESOURCE_NAME", "other"}, {"OSTREVAN", "1"},
-                      {"OSTREVAN_STEP", "100"}, {"TMPDIR", "/nonexistent"}, {"EMPTY", ""}, {"BINARY", "\x01\x02\xff"},
+                      {"OSTREVAN_STEP", "100"}, {"EMPTY", ""}, {"BINARY", "\x01\x02\xff"},
                       {"LONG", LongValue()}, {"GDK_SCALE", "2"}, {"QT_SCALE_FACTOR", "3"}, {"MALLOC_PERTURB_", "165"}};
     env.launch.unset_env = {"PATH", "XAUTHORITY", "SHELL", "USER"};
     return {plain, args, env};
@@ -367,7 +368,14 @@ class IgnoredInput : public ProgramSession, public ::testing::WithParamInterface
 TEST_P(IgnoredInput, ChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer(false));
-    ASSERT_NO_FATAL_FAILURE(StartProgram(GetParam().launch));
+    Launch launch = GetParam().launch;
+    if (!launch.env.empty()) {
+        // A temporary folder with an odd name; it has to exist for a launcher such as valgrind.
+        const std::string odd = dir_->Path() + "/tmp dir \xc3\xa9 'quoted'";
+        std::filesystem::create_directory(odd);
+        launch.env.emplace_back("TMPDIR", odd);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
     FieldModel model;
     ASSERT_TRUE(WaitForPicture(model, "at start"));
     auto client = x_->RectOnScreen(window_);
