@@ -653,6 +653,25 @@ TEST_P(MainWindow, ClosingEndsTheProgramWithStatusZero)
     EXPECT_FALSE(x_->FindWindowNamed("Ostrevan")) << "the window outlived the program";
 }
 
+// A Windows build hands every key on to the system's default handling once the
+// form has seen it, so Alt+F4 closes the window there with no manager to do it. On X
+// that key belongs to the window manager.
+TEST_F(ProgramOnScreen, AltF4ClosesTheWindowsBuild)
+{
+    if (WindowReportCommand().empty())
+        GTEST_SKIP() << "not a Windows build: on X, Alt+F4 is the window manager's";
+    ASSERT_NO_FATAL_FAILURE(Start(Desktop::kBare));
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    Type(model, kRight, kAlt);
+    ASSERT_TRUE(ShowsModel(model, "after Alt+Right, which the handler sees first", false));
+    x_->Tap(XK_F4, kAlt);
+    auto status = program_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the program is still running after Alt+F4" << ProgramOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the program " << DescribeWaitStatus(*status) << ProgramOutput();
+}
+
 // A held key moves the tile once per auto-repeat, a full step each time, and
 // every picture the window shows meanwhile is a whole number of steps: no tile
 // moved without its ghost, no tile without its bevel.
