@@ -635,6 +635,38 @@ TEST_P(MainWindow, OpensAtItsPlaceWithASquareFieldAndOneCentredTile)
     }
 }
 
+// What another window covered and then uncovers is drawn again, tiles and all.
+TEST_P(MainWindow, RepaintsWhatAnotherWindowUncovers)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    for (int i = 0; i < 20; ++i)
+        Type(model, kLeft, kNoModifier);
+    for (int i = 0; i < 10; ++i)
+        Type(model, kUp, kShift);
+    ASSERT_TRUE(ShowsModel(model, "in four pieces", false));
+    auto client = x_->RectOnScreen(window_);
+    ASSERT_TRUE(client);
+    struct Cover {
+        const char* name;
+        ScreenRect rect;
+    };
+    const Cover covers[] = {
+        {"the whole window", {client->x - 10, client->y - 10, client->width + 20, client->height + 20}},
+        {"the top-left corner", {client->x - 10, client->y - 10, 40, 40}},
+        {"the bottom-right corner", {client->x + client->width - 30, client->y + client->height - 30, 60, 60}},
+        {"a band across the middle", {client->x - 10, client->y + 80, client->width + 20, 30}},
+    };
+    for (const Cover& c : covers) {
+        Window cover = x_->MapCover(c.rect);
+        std::this_thread::sleep_for(50ms);
+        x_->DestroyCover(cover);
+        if (!ShowsModel(model, std::string("after uncovering ") + c.name, false))
+            return;
+    }
+}
+
 TEST_P(MainWindow, ClosingEndsTheProgramWithStatusZero)
 {
     ASSERT_NO_FATAL_FAILURE(Start(GetParam()));

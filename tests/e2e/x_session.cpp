@@ -438,6 +438,25 @@ bool XClient::ResizeClient(Window w, int width, int height, std::chrono::millise
     });
 }
 
+Window XClient::MapCover(const ScreenRect& r)
+{
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(dpy_, DefaultScreen(dpy_));
+    Window cover = XCreateWindow(dpy_, Root(), r.x, r.y, static_cast<unsigned>(r.width),
+                                 static_cast<unsigned>(r.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(dpy_, cover);
+    XSync(dpy_, False);
+    return cover;
+}
+
+void XClient::DestroyCover(Window cover)
+{
+    XDestroyWindow(dpy_, cover);
+    XSync(dpy_, False);
+}
+
 void XClient::SendDeleteWindow(Window w)
 {
     XEvent e{};

@@ -116,6 +116,10 @@ public:
 
     // As a window manager or a user would: ask for a new client size, and wait for it.
     bool ResizeClient(Window w, int width, int height, std::chrono::milliseconds timeout);
+    // A black window of the test's own over the rectangle (no manager frames it),
+    // and its end, which leaves the window under it to repaint what it uncovers.
+    Window MapCover(const ScreenRect& r);
+    void DestroyCover(Window cover);
     void SendDeleteWindow(Window w);                           // WM_PROTOCOLS / WM_DELETE_WINDOW
     void RequestClose(Window w);                               // _NET_CLOSE_WINDOW to the manager
     void RequestMaximized(Window w, bool maximized);           // _NET_WM_STATE to the manager
