@@ -5,6 +5,7 @@
 #include "formkit/errors.h"
 #include "formkit/layout.h"
 #include "formkit/resources.h"
+#include "formkit/scaling.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -158,16 +159,6 @@ private:
 
 namespace {
 
-// Scales a layout size from the resolution it was drawn at to the screen's, rounding.
-std::int32_t Scale(std::int32_t v, int screenDpi, int layoutDpi)
-{
-    if (screenDpi == layoutDpi || layoutDpi <= 0)
-        return v;
-    const std::int64_t n = std::int64_t{v} * screenDpi;
-    const std::int64_t half = layoutDpi / 2;
-    return static_cast<std::int32_t>(n >= 0 ? (n + half) / layoutDpi : (n - half) / layoutDpi);
-}
-
 const std::map<std::string, TColor, std::less<>>& ColorNames()
 {
     static const std::map<std::string, TColor, std::less<>> names = {
@@ -282,7 +273,7 @@ void TForm::ApplyLayout(const TLayoutObject& layout, const std::string& source)
     if (layoutDpi <= 0)
         throw ELayoutError(source, layout.line, "PixelsPerInch", "resolution must be positive:");
     const int screenDpi = Application->Platform().ScreenDpi();
-    auto scaled = [&](const PropertyReader& r) { return Scale(r.Integer(), screenDpi, layoutDpi); };
+    auto scaled = [&](const PropertyReader& r) { return static_cast<std::int32_t>(Scale(r.Integer(), screenDpi, layoutDpi)); };
 
     auto findMethod = [&](const TLayoutProperty& p) -> const TPublishedMethod& {
         const std::string& name = PropertyReader(p, source).Identifier();
@@ -360,16 +351,18 @@ void TForm::ApplyLayout(const TLayoutObject& layout, const std::string& source)
         auto* panel = new TPanel(this);
         panel->SetName(child.name);
         panel->SetColor(clBtnFace);
+        // Declared bounds, at the layout's resolution.
+        std::int32_t left = 0, top = 0, width = 0, height = 0;
         for (const TLayoutProperty& p : child.properties) {
             const PropertyReader r(p, source);
             if (p.name == "Left")
-                panel->SetLeft(scaled(r));
+                left = r.Integer();
             else if (p.name == "Top")
-                panel->SetTop(scaled(r));
+                top = r.Integer();
             else if (p.name == "Width")
-                panel->SetWidth(scaled(r));
+                width = r.Integer();
             else if (p.name == "Height")
-                panel->SetHeight(scaled(r));
+                height = r.Integer();
             else if (p.name == "Color")
                 panel->SetColor(r.Color());
             else if (p.name == "Visible")
@@ -382,6 +375,11 @@ void TForm::ApplyLayout(const TLayoutObject& layout, const std::string& source)
             } else
                 throw ELayoutError(source, p.line, p.name, "unknown property of TPanel:");
         }
+        const TBounds b = ScaleBounds({left, top, width, height}, screenDpi, layoutDpi);
+        panel->SetLeft(b.Left);
+        panel->SetTop(b.Top);
+        panel->SetWidth(b.Width);
+        panel->SetHeight(b.Height);
         panel->SetParent(this);
         bindings_.emplace_back(field, panel);
     }

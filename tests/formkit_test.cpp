@@ -4,6 +4,7 @@
 #include "formkit/forms.h"
 #include "formkit/layout.h"
 #include "formkit/resources.h"
+#include "formkit/scaling.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,30 @@ TEST(Layout, ValuesOfEveryKind)
     EXPECT_EQ(o.properties[4].value.kind, TLayoutValue::Kind::Identifier);
     ASSERT_EQ(o.children.size(), 1u);
     EXPECT_EQ(o.children[0].line, 7);
+}
+
+struct ScaleCase {
+    const char* name;
+    TBounds declared;
+    int dpi;
+    TBounds want;
+};
+
+TEST(Scaling, EdgesScaleSoATileMayComeOutNotSquare)
+{
+    const ScaleCase cases[] = {
+        {"same resolution", {96, 56, 57, 57}, 96, {96, 56, 57, 57}},
+        {"150 percent", {96, 56, 57, 57}, 144, {144, 84, 86, 86}},
+        {"double", {168, 120, 57, 57}, 192, {336, 240, 114, 114}},
+        {"wider than high at 100 dpi", {96, 56, 57, 57}, 100, {100, 58, 59, 60}},
+        {"higher than wide at 115 dpi", {168, 120, 57, 57}, 115, {201, 144, 69, 68}},
+        {"negative edges round away from zero", {-3, -1, 2, 2}, 144, {-5, -2, 3, 4}},
+        {"out of 32 bits wraps", {2147483647, 0, 1, 1}, 192, {-2, 0, 2, 2}},
+    };
+    for (const ScaleCase& c : cases) {
+        const TBounds got = ScaleBounds(c.declared, c.dpi, 96);
+        EXPECT_EQ(got, c.want) << c.name << ": got " << got.Left << "," << got.Top << " " << got.Width << "x" << got.Height;
+    }
 }
 
 }  // namespace
