@@ -163,17 +163,6 @@ bool ProgramSession::WaitForPicture(const FieldModel& model, const std::string& 
     return false;
 }
 
-std::optional<Picture> ProgramSession::SettledPicture(std::chrono::milliseconds timeout)
-{
-    std::optional<Picture> got, previous;
-    WaitUntil(timeout, [&] {
-        previous = got;
-        got = x_->Grab(window_);
-        return got && previous && *got == *previous;
-    }, 120ms);
-    return got;
-}
-
 void ProgramSession::Type(FieldModel& model, unsigned long keysym, std::uint16_t code, unsigned mods)
 {
     x_->Tap(keysym, mods);

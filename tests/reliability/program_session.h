@@ -65,8 +65,6 @@ protected:
     // Waits until the window shows the model's picture; on a timeout adds a failure
     // naming where, with the difference and the tiles found in the grab.
     bool WaitForPicture(const FieldModel& model, const std::string& where, std::chrono::milliseconds timeout = 5s);
-    // Waits until two grabs a little apart agree; gives the last one.
-    std::optional<Picture> SettledPicture(std::chrono::milliseconds timeout = 5s);
 
     // Taps the key and tells the model what the handler gets (Tab without Ctrl stays
     // with the form's focus handling).

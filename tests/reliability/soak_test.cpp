@@ -5,9 +5,9 @@
 // window's pixels must be exactly the model's picture.
 //
 // How many times a held key repeats is up to the server's clock, so the model cannot
-// know it in advance. After a hold the test waits for the picture to settle and then
-// keeps, as the model, every state that the presses so far can reach with one to
-// kMaxRepeats presses of the held key and that paints exactly that picture. Holds
+// know it in advance. After a hold the test taps a marker key and then keeps, as the
+// model, every state that the presses so far can reach with one to MaxRepeats
+// presses of the held key and the marker, and that paints exactly the picture shown. Holds
 // happen only while the whole square field is on view and at least 80 pixels wide;
 // one that comes while the main tile lies outside the range the rules keep it in
 // (after the field shrank under it) is played as a single press. So a picture leaves
@@ -81,7 +81,7 @@ struct Event {
             s << DescribeMods(mods) << key.name;
             break;
         case Kind::kHold:
-            s << DescribeMods(mods) << key.name << " held " << hold_ms << " ms";
+            s << DescribeMods(mods) << key.name << " held " << hold_ms << " ms, then " << (key.code == 37 || key.code == 39 ? "Down" : "Right");
             break;
         case Kind::kResize:
             s << "resize to " << width << 'x' << height;
@@ -246,10 +246,17 @@ protected:
         model.KeyDown(shift.ssShift && key.shifted_code ? key.shifted_code : key.code, shift);
     }
 
-    // Holds the key down with auto-repeat on, then keeps the states that the picture allows.
+    // Holds the key down with auto-repeat on, then taps a marker: one plain press of
+    // the arrow across the held one's axis. The program handles the marker after the
+    // last repeat, and no number of repeats alone paints what repeats and the marker
+    // paint (the marker moves the other coordinate by 5, and holds come only on a
+    // field at least 80 wide), so once the picture shows some number of repeats and the marker, all of
+    // them have been handled. Keeps every state that paints that picture.
     bool Hold(const Event& e, std::vector<State>& states, Figures& figures, std::string& failure)
     {
         const std::pair<unsigned, unsigned long> mods[] = {{kCtrl, XK_Control_L}, {kShift, XK_Shift_L}, {kAlt, XK_Alt_L}};
+        const bool horizontal = e.key.code == 37 || e.key.code == 39;
+        const KeyInfo marker = horizontal ? kArrows[3] : kArrows[2];
         x_->SetAutoRepeat(kRepeatDelay, kRepeatInterval);
         for (const auto& [bit, sym] : mods)
             if (e.mods & bit)
@@ -261,29 +268,43 @@ protected:
             if (e.mods & bit)
                 x_->KeyUp(sym);
         XAutoRepeatOff(x_->Dpy());
-        x_->Sync();
+        x_->Tap(marker.sym, kNoModifier);
 
-        const std::optional<Picture> got = SettledPicture();
-        if (!got) {
-            failure = "the window could not be read after " + e.Describe();
-            return false;
-        }
-        std::vector<State> kept;
-        int fewest = 0;
+        struct Candidate {
+            State state;
+            Picture picture;
+            int repeats;
+        };
+        std::vector<Candidate> candidates;
         for (const State& s : states) {
             State next = s;
             for (int k = 1; k <= MaxRepeats(e); ++k) {
                 next.model.KeyDown(e.key.code, ShiftStateOf(e.mods));
-                if (next.model.Render() == *got && std::find(kept.begin(), kept.end(), next) == kept.end()) {
-                    kept.push_back(next);
-                    if (!fewest)
-                        fewest = k;
-                }
+                State marked = next;
+                marked.model.KeyDown(marker.code, {});
+                if (std::none_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.state == marked; }))
+                    candidates.push_back({marked, marked.model.Render(), k});
             }
         }
+        std::optional<Picture> got;
+        std::vector<State> kept;
+        int fewest = 0;
+        WaitUntil(10s, [&] {
+            got = x_->Grab(window_);
+            kept.clear();
+            fewest = 0;
+            if (got)
+                for (const Candidate& c : candidates)
+                    if (c.picture == *got) {
+                        kept.push_back(c.state);
+                        fewest = fewest ? std::min(fewest, c.repeats) : c.repeats;
+                    }
+            return !kept.empty() || !program_.Running();
+        });
         if (kept.empty()) {
-            failure = "after " + e.Describe() + " the picture is no number of presses from any state kept: " +
-                      DescribeRegions(*got) + "\n  states kept before: " + DescribeStates(states);
+            failure = "after " + e.Describe() + " and " + marker.name + " the picture is no number of repeats from any state kept: " +
+                      (got ? DescribeRegions(*got) : std::string("the window could not be read")) +
+                      "\n  states kept before: " + DescribeStates(states);
             return false;
         }
         figures.repeats += fewest;
