@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -61,6 +62,9 @@ struct SuiteResult {
     RequestCounts ReqProgram, ReqFloor, ReqLarge;
     bool RecordAvailable = false;
     LatencyLog Split;  // the floor drawing in two steps: the torn-frame check must see it
+    std::uint32_t Shade = 0;  // the shadow colour of the program's bevel, as seen
+    int BurstPresses = 0;
+    double IdleSeconds = 0;
     BinarySize SizeProgram, SizeFloorClient, SizeFloorMover;
 };
 
@@ -87,6 +91,34 @@ void WaitGone(Connection& x, const Subject& s)
     }
 }
 
+// Says where the screen differs from the picture, and keeps what it showed.
+std::string Mismatch(Connection& x, const Subject& s, const Scene& scene, const std::string& ppm)
+{
+    if (s.Client.Empty())
+        return "its window is gone";
+    const Grab g = x.Read(s.Client);
+    if (!g.Ok())
+        return "its area cannot be read";
+    long differ = 0;
+    std::string first;
+    std::ofstream out(ppm, std::ios::binary);
+    out << "P6\n" << s.Client.w << " " << s.Client.h << "\n255\n";
+    for (int y = 0; y < s.Client.h; ++y)
+        for (int x0 = 0; x0 < s.Client.w; ++x0) {
+            const std::uint32_t seen = g.Pixels(0)[y * s.Client.w + x0] & 0xFFFFFF;
+            out.put(static_cast<char>(seen >> 16)).put(static_cast<char>(seen >> 8)).put(static_cast<char>(seen));
+            if (PixelMatches(scene.Expected(s.Style, x0, y), seen))
+                continue;
+            if (differ++ == 0) {
+                char buf[128];
+                std::snprintf(buf, sizeof buf, "first difference at (%d, %d): #%06X where #%06X belongs", x0, y, seen,
+                              scene.Expected(s.Style, x0, y) & 0xFFFFFF);
+                first = buf;
+            }
+        }
+    return std::to_string(differ) + " pixels differ, " + first + " (picture in " + ppm + ")";
+}
+
 // Starts a subject, finds its window and waits for its start picture. With learn,
 // the tile seen on screen fixes the bevel's corner colours for the rest of the run.
 void Launch(Connection& x, Subject& s, const std::string& display, const Options& o, double timeoutUs, bool learn)
@@ -102,7 +134,8 @@ void Launch(Connection& x, Subject& s, const std::string& display, const Options
         start = s.StartScene();
         if (WaitForScene(x, s.Client, s.Style, start, 5e6) < 0)
             throw std::runtime_error(s.Name + ": the start picture never showed in its " + std::to_string(s.Client.w) +
-                                     "x" + std::to_string(s.Client.h) + " client area");
+                                     "x" + std::to_string(s.Client.h) + " client area; " +
+                                     Mismatch(x, s, start, o.Logs + "/" + s.Name + "-start.ppm"));
     }
     s.Pos = start.Tiles[0];
     s.InStep = true;
@@ -119,7 +152,9 @@ void MeasureStartUp(Connection& x, const std::string& display, const Options& o,
 {
     // One launch of each, untimed, finds where the window lands and warms the caches.
     for (Subject* s : {&program, &floor}) {
-        Launch(x, *s, display, o, firstTimeoutUs, s == &program);
+        Launch(x, *s, display, o, firstTimeoutUs, true);
+        if (s == &program)
+            r.Shade = s->Style.Shade();
         Stop(*s);
         WaitGone(x, *s);
     }
@@ -159,8 +194,7 @@ void MeasureGrabs(Connection& x, const Subject& s, SuiteResult& r)
 void TimedBlock(Connection& x, Subject& s, const ArrowKeys& keys, const std::vector<std::uint16_t>& route, int from,
                 int n, LatencyLog& log, bool checkWhole, const std::string& logs)
 {
-    x.Focus(s.Window);
-    SleepUs(1500);
+    GiveFocus(x, s);
     const ProcCounters before = ReadCounters(s.Pid);
     const long presses = log.Presses;
     for (int i = 0; i < n; ++i) {
@@ -178,9 +212,12 @@ void TimedBlock(Connection& x, Subject& s, const ArrowKeys& keys, const std::vec
 RequestCounts CountRequests(RequestCounter& counter, Connection& x, Subject& s, const ArrowKeys& keys,
                             const std::vector<std::uint16_t>& route, int presses)
 {
-    x.Focus(s.Window);
+    GiveFocus(x, s);
     SleepUs(20000);
-    counter.Start(s.Window);
+    std::vector<std::uint32_t> clients = x.ClientsOf(s.Pid);
+    if (clients.empty())
+        clients.push_back(s.Window);
+    counter.Start(clients);
     LatencyLog scratch;
     for (int i = 0; i < presses && s.InStep; ++i) {
         TimedPress(x, s, keys, route[static_cast<std::size_t>(i) % route.size()], scratch, false, "");
@@ -193,6 +230,8 @@ RequestCounts CountRequests(RequestCounter& counter, Connection& x, Subject& s, 
 
 void RunSuite(const Options& o, const Subject& programTemplate, double firstTimeoutUs, SuiteResult& r)
 {
+    r.BurstPresses = o.BurstPresses;
+    r.IdleSeconds = o.IdleSeconds;
     XServer server(kScreenW, kScreenH, o.Logs + "/xvfb.log");
     const std::string display = server.Name();
     Connection x(display);
@@ -265,7 +304,7 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
     std::fprintf(stderr, "[%s] burst: %d x %d presses each\n", r.Title.c_str(), o.BurstRuns, o.BurstPresses);
     for (int i = 0; i < o.BurstRuns; ++i)
         for (Subject* s : {&program, &mover}) {
-            x.Focus(s->Window);
+            GiveFocus(x, *s);
             SleepUs(20000);
             Burst(x, *s, keys, o.BurstPresses, s == &program ? r.BurstProgram : r.BurstFloor);
         }
@@ -384,6 +423,9 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
     const auto& F = r.Floor;
     t.Ratio("start-up, exec to tile on screen, median", Median(r.StartProgram), Median(r.StartFloor), Ms, 1.5);
     t.Row("  launches", std::to_string(r.StartProgram.size()), std::to_string(r.StartFloor.size()), "", "", "");
+    char shade[16];
+    std::snprintf(shade, sizeof shade, "#%06X", r.Shade);
+    t.Row("  bevel shadow colour seen", shade, "#808080", "", "", "");
     t.Ratio("key to pixels, median", Median(P.Us), Median(F.Us), Us, 1.1);
     t.Ratio("key to pixels, p99", Percentile(P.Us, 99), Percentile(F.Us, 99), Us, 1.3);
     t.Row("key to pixels, presses away from the edges, median", Us(Median(P.PlainUs)), Us(Median(F.PlainUs)),
@@ -412,7 +454,7 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
     const auto burstLine = [](const BurstLog& b) {
         return Fixed(Median(b.PressesPerSecond) * 2, 0);
     };
-    t.Row("burst of " + std::string("10,000 presses: key events/s, median"), burstLine(r.BurstProgram),
+    t.Row("burst of " + std::to_string(r.BurstPresses) + " presses: key events/s, median", burstLine(r.BurstProgram),
           burstLine(r.BurstFloor), Fixed(Median(r.BurstProgram.PressesPerSecond) / Median(r.BurstFloor.PressesPerSecond), 2) + "x",
           "", "");
     const auto exact = [](const BurstLog& b) {
@@ -437,9 +479,10 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
         const auto cpu = [](const IdleCost& c) {
             return c.Valid ? Fixed(c.CpuMs, 0) + " ms (" + Fixed(c.RunNs / 1e3, 0) + " us)" : "-";
         };
-        t.Row("idle 5 s " + label + ": CPU time (on-CPU)", cpu(row->Program), cpu(row->Floor), "", "= 0",
+        const std::string idle = "idle " + Fixed(r.IdleSeconds, 0) + " s ";
+        t.Row(idle + label + ": CPU time (on-CPU)", cpu(row->Program), cpu(row->Floor), "", "= 0",
               t.Verdict(row->Program.Valid && row->Program.RunNs == 0 && row->Program.CpuMs == 0));
-        t.Row("idle 5 s " + label + ": wake-ups", std::to_string(row->Program.WakeUps), std::to_string(row->Floor.WakeUps),
+        t.Row(idle + label + ": wake-ups", std::to_string(row->Program.WakeUps), std::to_string(row->Floor.WakeUps),
               "", "= 0", t.Verdict(row->Program.Valid && row->Program.WakeUps == 0));
         t.Row("  the same, 3000x2000 instance", cpu(row->Large) + ", " + std::to_string(row->Large.WakeUps), "", "", "", "");
     }
@@ -447,6 +490,7 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
         const auto per = [](long n, long presses) { return Fixed(static_cast<double>(n) / std::max(1L, presses), 2); };
         const auto& A = r.ReqProgram;
         const auto& B = r.ReqFloor;
+        t.Row("  X connections of the process recorded", std::to_string(A.Connections), std::to_string(B.Connections), "", "", "");
         t.Row("X requests per key press (after the press)", per(A.RequestsAfterPress, A.Presses), per(B.RequestsAfterPress, B.Presses), "", "", "");
         t.Row("X requests per key release", per(A.RequestsAfterRelease, A.Releases), per(B.RequestsAfterRelease, B.Releases), "", "", "");
         t.Row("X round trips (replies) per key press", per(A.Replies, A.Presses), per(B.Replies, B.Presses), "", "= 0",
@@ -546,12 +590,21 @@ int Main(int argc, char** argv)
         const char* prefix = std::getenv("WINEPREFIX");
         Subject w = MakeSubject("ostrevan.exe", {"wine", o.WineExe},
                   {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=d",
-                   "WINEPREFIX=" + std::string(prefix ? prefix : (o.Logs + "/../wineprefix").c_str())});
+                   "WINEPREFIX=" + (prefix ? std::string(prefix) : (std::filesystem::absolute(o.Logs).parent_path() / "wineprefix").string())});
+        // One wine server for the whole run, so that no launch pays for starting it,
+        // and every process of this private prefix ended afterwards.
+        w.FocusSettleUs = 30000;  // wine passes the focus on through its server
+        w.ClickToFocus = true;
+        const std::string env = "WINEPREFIX='" + w.Env.back().substr(11) + "' WINEDEBUG=-all ";
+        if (system((env + "wineserver -p").c_str()) != 0)
+            std::fprintf(stderr, "wineserver -p failed; launches will start their own\n");
         try {
             RunSuite(o, w, 180e6, wine);
         } catch (const std::exception& e) {
             wine.Failure = e.what();
         }
+        if (system((env + "wineserver -k").c_str()) != 0)
+            std::fprintf(stderr, "wineserver -k failed\n");
     }
 
     int misses = 0;

@@ -230,6 +230,14 @@ void Connection::Focus(xcb_window_t w)
     Sync();
 }
 
+void Connection::Click(int x, int y)
+{
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+    xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    Sync();
+}
+
 void Connection::Configure(xcb_window_t w, Rect r)
 {
     const std::uint32_t v[] = {static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
@@ -250,6 +258,19 @@ pid_t Connection::ClientPid(xcb_window_t w)
         std::free(r);
     }
     return pid;
+}
+
+std::vector<std::uint32_t> Connection::ClientsOf(pid_t pid)
+{
+    std::vector<std::uint32_t> out;
+    auto* r = xcb_res_query_clients_reply(c_, xcb_res_query_clients(c_), nullptr);
+    if (!r)
+        return out;
+    for (auto it = xcb_res_query_clients_clients_iterator(r); it.rem; xcb_res_client_next(&it))
+        if (ClientPid(it.data->resource_base) == pid)
+            out.push_back(it.data->resource_base);
+    std::free(r);
+    return out;
 }
 
 }  // namespace bench

@@ -80,8 +80,10 @@ public:
     std::vector<xcb_window_t> TopLevels();      // children of the root that are mapped
     Rect Geometry(xcb_window_t w);              // the window's client area on the screen
     void Focus(xcb_window_t w);                 // input focus and pointer into w
+    void Click(int x, int y);                   // an XTEST left click at a screen point
     void Configure(xcb_window_t w, Rect r);
     pid_t ClientPid(xcb_window_t w);            // the process owning w, by X-Resource; 0 if unknown
+    std::vector<std::uint32_t> ClientsOf(pid_t pid);  // a resource of every connection that process holds
 
 private:
     xcb_connection_t* c_ = nullptr;

@@ -43,7 +43,7 @@ Look Look::Bevelled()
             else if (light)
                 c = kWhite;
             else if (shade)
-                c = kGray;
+                c = kShade;
             look.Sprite[static_cast<std::size_t>(y * kTileSide + x)] = c;
         }
     return look;
@@ -60,17 +60,22 @@ Look Look::Flat()
 bool PixelMatches(std::uint32_t expected, std::uint32_t seen)
 {
     seen &= 0xFFFFFF;
+    if (expected == kShade)
+        return seen != kWhite && seen != kTeal;
     if (expected == kLightOrShade)
-        return seen == kWhite || seen == kGray;
+        return seen != kTeal;
     return seen == expected;
 }
 
 bool Look::Learn(const std::uint32_t* px, int stride)
 {
+    const std::uint32_t shade = px[(kTileSide / 2) * stride + kTileSide - 1] & 0xFFFFFF;
     for (int y = 0; y < kTileSide; ++y)
-        for (int x = 0; x < kTileSide; ++x)
-            if (!PixelMatches(At(x, y), px[y * stride + x]))
+        for (int x = 0; x < kTileSide; ++x) {
+            const std::uint32_t want = At(x, y), seen = px[y * stride + x] & 0xFFFFFF;
+            if (want == kShade ? seen != shade : want == kLightOrShade ? seen != kWhite && seen != shade : seen != want)
                 return false;
+        }
     for (int y = 0; y < kTileSide; ++y)
         for (int x = 0; x < kTileSide; ++x)
             Sprite[static_cast<std::size_t>(y * kTileSide + x)] = px[y * stride + x] & 0xFFFFFF;

@@ -27,22 +27,25 @@ inline constexpr std::uint32_t kWhite = 0xFFFFFF;
 inline constexpr std::uint32_t kTeal = 0x008080;
 inline constexpr std::uint32_t kGray = 0x808080;
 inline constexpr std::uint32_t kBlack = 0x000000;
-// A sprite pixel that may be either white or gray: a bevel corner, whose colour
-// depends on which edge is drawn last, until it has been seen on screen.
-inline constexpr std::uint32_t kLightOrShade = 0x1000000;
+// Sprite pixels not known until the tile has been seen on screen: the shadow edge,
+// whose colour is the platform's (gray 128 on X, Wine's own under Wine), and the two
+// bevel corners, light or shadow depending on which edge is drawn last.
+inline constexpr std::uint32_t kShade = 0x1000000;
+inline constexpr std::uint32_t kLightOrShade = 0x2000000;
 
 // How a subject draws its tile, and whether it shows ghosts at the opposite edges.
 struct Look {
     std::array<std::uint32_t, kTileSide * kTileSide> Sprite{};
     bool Ghosts = true;
 
-    static Look Bevelled();  // teal, top and left edges white, bottom and right gray
+    static Look Bevelled();  // teal, top and left edges white, bottom and right in the shadow colour
     static Look Flat();      // teal only, no ghosts: the floor mover
 
     std::uint32_t At(int x, int y) const { return Sprite[static_cast<std::size_t>(y * kTileSide + x)]; }
-    // Takes the corners' colours from a tile seen on screen; false when the tile
-    // seen is not this look's tile at all.
+    // Takes the shadow's and the corners' colours from a tile seen on screen; false
+    // when the tile seen is not this look's tile at all.
     bool Learn(const std::uint32_t* px, int stride);
+    std::uint32_t Shade() const { return At(kTileSide - 1, kTileSide / 2); }
 };
 
 bool PixelMatches(std::uint32_t expected, std::uint32_t seen);

@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <array>
+#include <vector>
 #include <chrono>
 
 namespace bench {
@@ -118,9 +119,10 @@ RequestCounter::~RequestCounter()
     delete s_;
 }
 
-void RequestCounter::Start(std::uint32_t clientResource)
+void RequestCounter::Start(const std::vector<std::uint32_t>& clientResources)
 {
     s_->counts = {};
+    s_->counts.Connections = static_cast<int>(clientResources.size());
     s_->phase = State::BeforeKeys;
     s_->ended = false;
     XRecordRange* range = XRecordAllocRange();
@@ -130,8 +132,8 @@ void RequestCounter::Start(std::uint32_t clientResource)
     range->ext_replies = {{128, 255}, {0, 65535}};
     range->delivered_events = {KeyPress, KeyRelease};
     range->errors = {0, 255};
-    XRecordClientSpec spec = clientResource;
-    s_->context = XRecordCreateContext(s_->control, 0, &spec, 1, &range, 1);
+    std::vector<XRecordClientSpec> specs(clientResources.begin(), clientResources.end());
+    s_->context = XRecordCreateContext(s_->control, 0, specs.data(), static_cast<int>(specs.size()), &range, 1);
     XFree(range);
     XSync(s_->control, False);
     XRecordEnableContextAsync(s_->data, s_->context, State::Intercept, reinterpret_cast<XPointer>(s_));

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace bench {
 
 struct RequestCounts {
     long Presses = 0, Releases = 0;              // key events delivered to the client
+    int Connections = 0;                         // how many of the process's connections were recorded
     long RequestsAfterPress = 0;                 // requests sent between a KeyPress and the next key event
     long RequestsAfterRelease = 0;
     long Replies = 0, Errors = 0;
@@ -26,7 +28,9 @@ public:
     RequestCounter& operator=(const RequestCounter&) = delete;
 
     bool Available() const { return available_; }
-    void Start(std::uint32_t clientResource);  // any resource of the client, e.g. its window
+    // Records the connections named by a resource of each (e.g. a window): all those of
+    // one process, since a program may draw through another connection than its window's.
+    void Start(const std::vector<std::uint32_t>& clientResources);
     void Drain();                              // reads what the server has recorded so far
     RequestCounts Stop();
 

@@ -128,6 +128,14 @@ bool FindWindow(Connection& x, Subject& s, const std::vector<xcb_window_t>& befo
     return false;
 }
 
+void GiveFocus(Connection& x, const Subject& s)
+{
+    x.Focus(s.Window);
+    if (s.ClickToFocus)
+        x.Click(s.Client.x + s.Client.w - 3, s.Client.y + s.Client.h - 3);
+    SleepUs(s.FocusSettleUs);
+}
+
 bool ShowsNow(Connection& x, const Subject& s)
 {
     Grab g = x.Read(s.Client);

@@ -15,6 +15,8 @@ struct Subject {
     std::vector<std::string> Argv;
     std::vector<std::string> Env;  // NAME=value, added to the benchmark's own environment
     Look Style = Look::Bevelled();
+    double FocusSettleUs = 1500;   // how long it takes to notice that it has the focus
+    bool ClickToFocus = false;     // takes the focus back only from a click, as wine does
 
     pid_t Spawned = -1;            // the process started
     pid_t Pid = -1;                // the process that owns the window (not the same under wine)
@@ -41,6 +43,9 @@ double WaitForScene(Connection& x, Rect client, const Look& look, const Scene& s
 // Waits for a new top-level window of the subject (one that is not in before), takes
 // the largest, and fills in Window, Client and Pid. False on timeout.
 bool FindWindow(Connection& x, Subject& s, const std::vector<xcb_window_t>& before, double timeoutUs);
+
+// Gives the subject the keyboard and waits until it has noticed.
+void GiveFocus(Connection& x, const Subject& s);
 
 // Whole-area check of the subject's current model against the screen.
 bool ShowsNow(Connection& x, const Subject& s);
