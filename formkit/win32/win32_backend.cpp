@@ -17,7 +17,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace formkit {
@@ -27,6 +29,10 @@ namespace {
 constexpr wchar_t kFormClassName[] = L"formkit.TForm";
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
+
+// A failure inside a window procedure cannot unwind through the system's frames that
+// called it: it is kept here, the message loop stops, and Run throws it on.
+std::exception_ptr failureInProc;
 
 std::wstring Widen(const std::string& utf8)
 {
@@ -192,6 +198,8 @@ int Win32Backend::Run(NativeWindow&)
     MSG msg{};
     for (;;) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (failureInProc)
+            std::rethrow_exception(std::exchange(failureInProc, nullptr));
         if (got == 0)
             return static_cast<int>(msg.wParam);
         if (got == -1)
@@ -229,10 +237,14 @@ Win32Window::Win32Window(HINSTANCE instance, const WindowSpec& spec, WindowEvent
     const RECT outer = OuterAround(client_);
     hwnd_ = CreateWindowExW(kFormExStyle, kFormClassName, Widen(spec.Caption).c_str(), kFormStyle, spec.Left, spec.Top,
                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, this);
-    if (!hwnd_) {
+    if (!hwnd_ || failureInProc) {
         const std::string why = LastErrorText();
+        if (hwnd_)
+            DestroyWindow(hwnd_);
         DeleteDC(memoryDc_);
         DeleteObject(bitmap_);
+        if (failureInProc)
+            std::rethrow_exception(std::exchange(failureInProc, nullptr));
         throw EPlatformError("cannot create the main window: " + why);
     }
 }
@@ -330,7 +342,14 @@ LRESULT CALLBACK Win32Window::StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
         self->hwnd_ = nullptr;
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    return self->Proc(msg, wParam, lParam);
+    try {
+        return self->Proc(msg, wParam, lParam);
+    } catch (...) {
+        if (!failureInProc)
+            failureInProc = std::current_exception();
+        PostQuitMessage(1);
+        return 0;
+    }
 }
 
 // Translates the messages the form cares about; everything else, keys included once
