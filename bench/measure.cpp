@@ -137,8 +137,14 @@ void TimedPress(Connection& x, Subject& s, const ArrowKeys& keys, std::uint16_t 
     x.Flush();
     ++log.Presses;
     if (seen < 0) {
+        // A press the subject dropped leaves the old picture, and the run goes on from it.
         ++log.Lost;
-        s.InStep = false;
+        if (!tornDump.empty()) {
+            const Grab g = x.Read(s.Client);
+            if (g.Ok())
+                Dump(g, tornDump.substr(0, tornDump.rfind('/') + 1) + "lost-" + s.Name + ".ppm");
+        }
+        s.InStep = ShowsNow(x, s);
         return;
     }
     s.Pos = next;
