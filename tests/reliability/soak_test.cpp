@@ -302,7 +302,7 @@ protected:
             return !kept.empty() || !program_.Running();
         });
         if (kept.empty()) {
-            failure = "after " + e.Describe() + " and " + marker.name + " the picture is no number of repeats from any state kept: " +
+            failure = "after " + e.Describe() + " the picture is no number of repeats from any state kept: " +
                       (got ? DescribeRegions(*got) : std::string("the window could not be read")) +
                       "\n  states kept before: " + DescribeStates(states);
             return false;
@@ -347,8 +347,9 @@ protected:
         return s;
     }
 
-    // Plays the first n events on a fresh program; true if the picture then matches.
-    bool PrefixPasses(const std::vector<Event>& events, std::size_t n)
+    // Plays the first n events on a fresh program; true if the picture then matches,
+    // else what went wrong.
+    bool PrefixPasses(const std::vector<Event>& events, std::size_t n, std::string& failure)
     {
         program_.Stop();
         StartProgram();
@@ -357,8 +358,11 @@ protected:
         XAutoRepeatOff(x_->Dpy());
         std::vector<State> states(1);
         Figures ignored;
-        std::string failure;
-        return Play(events, 0, n, 0, states, ignored, failure) == n;
+        std::string what;
+        if (Play(events, 0, n, 0, states, ignored, what) == n)
+            return true;
+        failure = what;
+        return false;
     }
 };
 
@@ -396,10 +400,11 @@ TEST_F(Soak, PixelsFollowTheFieldRules)
             good = i + 1;
     std::size_t bad = failed_at + 1;
     std::printf("soak: diverged after event %zu; looking for the shortest failing prefix in (%zu, %zu]\n", bad, good, bad);
-    if (!PrefixPasses(events, bad)) {
+    std::string shortest_failure = failure;
+    if (!PrefixPasses(events, bad, shortest_failure)) {
         while (bad - good > 1) {
             const std::size_t mid = good + (bad - good) / 2;
-            (PrefixPasses(events, mid) ? good : bad) = mid;
+            (PrefixPasses(events, mid, shortest_failure) ? good : bad) = mid;
         }
     } else {
         std::printf("soak: the failing prefix passed when replayed; reporting the first run's\n");
@@ -407,8 +412,9 @@ TEST_F(Soak, PixelsFollowTheFieldRules)
     std::ostringstream tail;
     for (std::size_t i = bad > 12 ? bad - 12 : 0; i < bad; ++i)
         tail << "\n  " << i + 1 << ": " << events[i].Describe();
-    FAIL() << "seed " << seed << ": " << failure << "\nshortest failing prefix: the first " << bad
-           << " events (OSTREVAN_SOAK_SEED=" << seed << " OSTREVAN_SOAK_EVENTS=" << bad << "), ending with:" << tail.str();
+    FAIL() << "seed " << seed << ": first seen after event " << failed_at + 1 << ": " << failure
+           << "\nshortest failing prefix: the first " << bad << " events (OSTREVAN_SOAK_SEED=" << seed
+           << " OSTREVAN_SOAK_EVENTS=" << bad << "): " << shortest_failure << "\nending with:" << tail.str();
 }
 
 }  // namespace
