@@ -191,18 +191,21 @@ void MeasureGrabs(Connection& x, const Subject& s, SuiteResult& r)
 }
 
 // One block of timed presses on one subject, with what the subject spent on them.
-void TimedBlock(Connection& x, Subject& s, const ArrowKeys& keys, const std::vector<std::uint16_t>& route, int from,
-                int n, LatencyLog& log, bool checkWhole, const std::string& logs)
+void TimedBlock(Connection& x, pid_t server, Subject& s, const ArrowKeys& keys, const std::vector<std::uint16_t>& route,
+                int from, int n, LatencyLog& log, bool checkWhole, const std::string& logs)
 {
     GiveFocus(x, s);
     const ProcCounters before = ReadCounters(s.Pid);
+    const ProcCounters serverBefore = ReadCounters(server);
     const long presses = log.Presses;
     for (int i = 0; i < n; ++i) {
         TimedPress(x, s, keys, route[static_cast<std::size_t>(from + i)], log, checkWhole, logs + "/torn-" + s.Name + ".ppm");
         SleepUs(300 + (i * 37) % 400);
     }
     const ProcCounters after = ReadCounters(s.Pid);
+    const ProcCounters serverAfter = ReadCounters(server);
     if (before.Valid && after.Valid) {
+        log.ServerRunNs += serverAfter.RunNs - serverBefore.RunNs;
         log.RunNs += after.RunNs - before.RunNs;
         log.WakeUps += after.Switches - before.Switches;
         log.BlockPresses += log.Presses - presses;
@@ -276,13 +279,13 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
         for (int k = 0; k < 4; ++k) {
             switch ((k + round) % 4) {
             case 0:
-                TimedBlock(x, program, keys, edges, done, n, r.Program, true, o.Logs);
+                TimedBlock(x, server.Pid(), program, keys, edges, done, n, r.Program, true, o.Logs);
                 break;
             case 1:
-                TimedBlock(x, mover, keys, edges, done, n, r.Floor, true, o.Logs);
+                TimedBlock(x, server.Pid(), mover, keys, edges, done, n, r.Floor, true, o.Logs);
                 break;
             case 2:
-                TimedBlock(x, large, keys, inner, done, n, r.Large, false, o.Logs);
+                TimedBlock(x, server.Pid(), large, keys, inner, done, n, r.Large, false, o.Logs);
                 break;
             case 3:
                 x.Focus(probe.Window());
@@ -439,6 +442,8 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
     const auto perPress = [](const LatencyLog& l, double v) { return l.BlockPresses ? v / static_cast<double>(l.BlockPresses) : NAN; };
     t.Row("CPU time of the subject per press (and release)", Us(perPress(P, P.RunNs / 1e3)), Us(perPress(F, F.RunNs / 1e3)),
           Fixed(perPress(P, P.RunNs) / perPress(F, F.RunNs), 2) + "x", "", "");
+    t.Row("X server CPU time per press (reads included)", Us(perPress(P, P.ServerRunNs / 1e3)), Us(perPress(F, F.ServerRunNs / 1e3)),
+          Fixed(perPress(P, P.ServerRunNs) / perPress(F, F.ServerRunNs), 2) + "x", "", "");
     t.Row("wake-ups of the subject per press (and release)", Fixed(perPress(P, static_cast<double>(P.WakeUps)), 2),
           Fixed(perPress(F, static_cast<double>(F.WakeUps)), 2), "", "", "");
     t.Row("XTEST to KeyPress (own window), median", "", Us(Median(r.ProbeUs)), "", "", "");
@@ -479,7 +484,7 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
         const auto cpu = [](const IdleCost& c) {
             return c.Valid ? Fixed(c.CpuMs, 0) + " ms (" + Fixed(c.RunNs / 1e3, 0) + " us)" : "-";
         };
-        const std::string idle = "idle " + Fixed(r.IdleSeconds, 0) + " s ";
+        const std::string idle = "idle " + Fixed(r.IdleSeconds, r.IdleSeconds == std::floor(r.IdleSeconds) ? 0 : 1) + " s ";
         t.Row(idle + label + ": CPU time (on-CPU)", cpu(row->Program), cpu(row->Floor), "", "= 0",
               t.Verdict(row->Program.Valid && row->Program.RunNs == 0 && row->Program.CpuMs == 0));
         t.Row(idle + label + ": wake-ups", std::to_string(row->Program.WakeUps), std::to_string(row->Floor.WakeUps),

@@ -33,6 +33,7 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     const std::string& Name() const { return name_; }  // ":N"
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

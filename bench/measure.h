@@ -40,7 +40,8 @@ struct LatencyLog {
     long WithCorner = 0;      // ... the corner ghost
     long long RunNs = 0;      // the subject's time on a CPU over the timed blocks
     long long WakeUps = 0;    // and its context switches there
-    long BlockPresses = 0;    // the presses those two cover
+    long long ServerRunNs = 0; // the X server's time on a CPU there, the benchmark's reads included
+    long BlockPresses = 0;    // the presses those three cover
 };
 
 // Sends one press, reads the changed parts of the screen until they show the new
