@@ -373,6 +373,11 @@ LRESULT Win32Window::Proc(UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_ERASEBKGND:
         return 1;  // the paint covers every pixel it is asked for
+    case WM_SYSCOLORCHANGE:
+        // The bevels are drawn in system colours: paint everything again in the new ones.
+        events_.Exposed({0, 0, client_.Width, client_.Height});
+        Invalidate();
+        return 0;
     case WM_PAINT:
         OnPaint();
         return 0;
