@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <ostream>
 #include <poll.h>
 #include <random>
 
@@ -108,6 +109,7 @@ struct RefusalCase {
     const char* name;
     Refusal refusal;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedDisplay : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -171,6 +173,7 @@ struct ServerLossCase {
     const char* name;
     int signal;
 };
+void PrintTo(const ServerLossCase& c, std::ostream* os) { *os << c.name; }
 
 class ServerLoss : public ProgramSession, public ::testing::WithParamInterface<ServerLossCase> {};
 
@@ -208,6 +211,7 @@ struct ManagerChangeCase {
     const char* name;
     int signal;  // how the first manager goes
 };
+void PrintTo(const ManagerChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ManagerChange : public ProgramSession, public ::testing::WithParamInterface<ManagerChangeCase> {
 protected:
@@ -265,6 +269,7 @@ struct CloseCase {
     const char* name;
     bool with_wm;  // the manager's close (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW straight to the window
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class CloseDuringBurst : public ProgramSession, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -302,6 +307,7 @@ struct BrokenLayoutCase {
     int line;
     const char* word;
 };
+void PrintTo(const BrokenLayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenLayout : public ProgramSession, public ::testing::WithParamInterface<BrokenLayoutCase> {};
 
@@ -340,6 +346,7 @@ struct IgnoredInputCase {
     const char* name;
     Launch launch;
 };
+void PrintTo(const IgnoredInputCase& c, std::ostream* os) { *os << c.name; }
 
 std::string LongValue()
 {
