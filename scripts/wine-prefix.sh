@@ -15,8 +15,11 @@ if ! command -v wine >/dev/null 2>&1 || ! command -v wineboot >/dev/null 2>&1; t
     exit 1
 fi
 
+# The stamp names the Wine that made the prefix: another one would update it on its
+# first start, inside a test's timing, so a new Wine makes it afresh here instead.
 stamp=$prefix/.ostrevan-prefix-ready
-if [ ! -e "$stamp" ]; then
+version=$(wine --version 2>/dev/null || echo unknown)
+if [ "$(cat "$stamp" 2>/dev/null)" != "$version" ]; then
     mkdir -p "$(dirname "$prefix")"
     start=$(date +%s)
     # Mono and Gecko are left out: nothing here needs .NET or HTML, and their installers would ask.
@@ -40,7 +43,7 @@ if [ ! -e "$stamp" ]; then
         echo "wine-prefix: wineboot left no registry in $prefix; see $prefix.log" >&2
         exit 1
     fi
-    touch "$stamp"
+    echo "$version" >"$stamp"
     echo "wine-prefix: made $prefix in $(( $(date +%s) - start )) s" >&2
 fi
 echo "$prefix"
