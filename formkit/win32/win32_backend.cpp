@@ -222,8 +222,8 @@ int Win32Backend::ScreenDpi()
 
 // ---- Win32Window ----
 
-// Creates the window, hidden, with its outer corner where the spec puts it and its
-// client area of the spec's size.
+// Creates the window, hidden, with its outer corner and its client size as the
+// WindowSpec gives them.
 Win32Window::Win32Window(HINSTANCE instance, const WindowSpec& spec, WindowEvents& events)
     : events_(events), client_{std::max(spec.Client.Width, 1), std::max(spec.Client.Height, 1)}
 {
