@@ -199,7 +199,10 @@ void TimedBlock(Connection& x, pid_t server, Subject& s, const ArrowKeys& keys, 
     const ProcCounters serverBefore = ReadCounters(server);
     const long presses = log.Presses;
     for (int i = 0; i < n; ++i) {
+        const long lost = log.Lost;
         TimedPress(x, s, keys, route[static_cast<std::size_t>(from + i)], log, checkWhole, logs + "/torn-" + s.Name + ".ppm");
+        if (i == 0 && log.Lost > lost)
+            ++log.LostFirstInBlock;
         SleepUs(300 + (i * 37) % 400);
     }
     const ProcCounters after = ReadCounters(s.Pid);
@@ -452,7 +455,8 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
           std::to_string(F.TornGrabs) + " (" + std::to_string(F.TornPresses) + ")", "", "= 0", t.Verdict(P.TornGrabs == 0));
     t.Row("settled frames not as the rules give", std::to_string(P.WrongAfter), std::to_string(F.WrongAfter), "", "= 0",
           t.Verdict(P.WrongAfter == 0));
-    t.Row("presses never shown", std::to_string(P.Lost), std::to_string(F.Lost), "", "= 0", t.Verdict(P.Lost == 0));
+    t.Row("presses never shown (first after a focus change)", std::to_string(P.Lost) + " (" + std::to_string(P.LostFirstInBlock) + ")",
+          std::to_string(F.Lost) + " (" + std::to_string(F.LostFirstInBlock) + ")", "", "= 0", t.Verdict(P.Lost == 0));
     t.Row("  check: torn grabs of a floor drawing in two steps", "", std::to_string(r.Split.TornGrabs) + " in " +
           std::to_string(r.Split.Presses) + " presses", "", "> 0", t.Verdict(r.Split.TornGrabs > 0));
 
