@@ -26,7 +26,7 @@ namespace bench {
 namespace {
 
 struct Options {
-    std::string Program, FloorClient, FloorMover, WineExe, Logs = "build/bench/logs";
+    std::string Program, FloorClient, FloorMover, FloorBuffered, WineExe, Logs = "build/bench/logs";
     std::vector<std::string> Wrapper;  // words put before the program's path, e.g. a profiler
     bool ProgramFlat = false;          // the program draws flat tiles and no ghosts (to run a floor against itself)
     int Launches = 20;
@@ -55,7 +55,7 @@ struct SuiteResult {
     std::vector<double> RssStartProgramKb, RssStartFloorKb;
     long RssProgramKb = -1, RssMoverKb = -1;              // after start, the instances that take keys
     long RssProgramBurstKb = -1, RssMoverBurstKb = -1;    // after the bursts
-    LatencyLog Program, Floor, Large;
+    LatencyLog Program, Floor, Large, Buffered;
     std::vector<double> ProbeUs, GrabPartUs, GrabWholeUs;
     BurstLog BurstProgram, BurstFloor;
     IdleRow IdleAfterStart, IdleAfterKeys;
@@ -263,6 +263,9 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
         throw std::runtime_error(large.Name + ": the resized window never showed its field and tile");
     Launch(x, program, display, o, firstTimeoutUs, true);
     Launch(x, mover, display, o, 10e6, false);
+    Subject buffered = MakeSubject("floor_buffered", {o.FloorBuffered, "192", "800"});
+    if (!o.FloorBuffered.empty())
+        Launch(x, buffered, display, o, 10e6, true);
     Probe probe(display, kProbe);
     SleepUs(200000);
     r.RssProgramKb = PeakRssKb(program.Pid);
@@ -278,9 +281,9 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
     const int block = 5;
     for (int done = 0, round = 0; done < o.Presses; done += block, ++round) {
         const int n = std::min(block, o.Presses - done);
-        // Four kinds of block, in an order that turns every round.
-        for (int k = 0; k < 4; ++k) {
-            switch ((k + round) % 4) {
+        // Five kinds of block, in an order that turns every round.
+        for (int k = 0; k < 5; ++k) {
+            switch ((k + round) % 5) {
             case 0:
                 TimedBlock(x, server.Pid(), program, keys, edges, done, n, r.Program, true, o.Logs);
                 break;
@@ -289,6 +292,10 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
                 break;
             case 2:
                 TimedBlock(x, server.Pid(), large, keys, inner, done, n, r.Large, false, o.Logs);
+                break;
+            case 4:
+                if (buffered.Window)
+                    TimedBlock(x, server.Pid(), buffered, keys, edges, done, n, r.Buffered, true, o.Logs);
                 break;
             case 3:
                 x.Focus(probe.Window());
@@ -329,7 +336,7 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
         r.ReqFloor = CountRequests(counter, x, mover, keys, edges, o.CountedPresses);
         r.ReqLarge = CountRequests(counter, x, large, keys, inner, o.CountedPresses);
     }
-    for (Subject* s : {&program, &mover, &large})
+    for (Subject* s : {&program, &mover, &large, &buffered})
         Stop(*s);
 
     std::fprintf(stderr, "[%s] torn-frame check against a floor that draws in two steps\n", r.Title.c_str());
@@ -437,6 +444,9 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
     t.Row("key to pixels, presses away from the edges, median", Us(Median(P.PlainUs)), Us(Median(F.PlainUs)),
           Fixed(Median(P.PlainUs) / Median(F.PlainUs), 2) + "x", "", "");
     t.Row("key to pixels, first press", Us(P.FirstUs), Us(F.FirstUs), "", "", "");
+    if (!r.Buffered.Us.empty())
+        t.Row("  floor_buffered (composed off-screen): median, torn", "", Us(Median(r.Buffered.Us)) + ", " +
+              std::to_string(r.Buffered.TornGrabs), Fixed(Median(r.Buffered.Us) / Median(F.Us), 2) + "x", "", "");
     t.Row("key to pixels, minimum", Us(Percentile(P.Us, 0)), Us(Percentile(F.Us, 0)), "", "", "");
 
     t.Row("  presses (with a ghost / the corner ghost)",
@@ -543,6 +553,7 @@ int Main(int argc, char** argv)
         if (k == "--program") o.Program = v;
         else if (k == "--floor-client") o.FloorClient = v;
         else if (k == "--floor-mover") o.FloorMover = v;
+        else if (k == "--floor-buffered") o.FloorBuffered = v;
         else if (k == "--wine-exe") o.WineExe = v;
         else if (k == "--program-flat") o.ProgramFlat = v == "1";
         else if (k == "--wrap") {
