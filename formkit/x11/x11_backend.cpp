@@ -178,17 +178,24 @@ TColor ResolveSystemColor(TColor c)
 
 class X11Backend;
 
-// Fills rectangles on the window's pixmap.
+// Fills rectangles on the window's pixmap. Each colour has a GC of its own, made the
+// first time it is used, so changing colour costs no request, and Xlib joins
+// consecutive fills of one colour into one request.
 class PixmapCanvas final : public Canvas {
 public:
     PixmapCanvas(Display* dpy, const Visual* visual) : dpy_(dpy), red_(visual->red_mask), green_(visual->green_mask), blue_(visual->blue_mask) {}
+    ~PixmapCanvas() override
+    {
+        for (const auto& [pixel, gc] : gcs_)
+            XFreeGC(dpy_, gc);
+    }
+    PixmapCanvas(const PixmapCanvas&) = delete;
+    PixmapCanvas& operator=(const PixmapCanvas&) = delete;
 
-    void Attach(Drawable target, GC gc, TSize size)
+    void Attach(Drawable target, TSize size)
     {
         target_ = target;
-        gc_ = gc;
         size_ = size;
-        haveForeground_ = false;
     }
 
     void FillRect(const TRect& r, TColor c) override
@@ -196,13 +203,7 @@ public:
         const TRect clipped = Intersect(r, {0, 0, size_.Width, size_.Height});
         if (clipped.IsEmpty())
             return;
-        const unsigned long pixel = PixelOf(c);
-        if (!haveForeground_ || pixel != foreground_) {
-            XSetForeground(dpy_, gc_, pixel);
-            foreground_ = pixel;
-            haveForeground_ = true;
-        }
-        XFillRectangle(dpy_, target_, gc_, static_cast<int>(clipped.Left), static_cast<int>(clipped.Top),
+        XFillRectangle(dpy_, target_, GcFor(PixelOf(c)), static_cast<int>(clipped.Left), static_cast<int>(clipped.Top),
                        static_cast<unsigned>(clipped.Width()), static_cast<unsigned>(clipped.Height()));
     }
 
@@ -214,13 +215,24 @@ public:
     }
 
 private:
+    GC GcFor(unsigned long pixel)
+    {
+        for (const auto& [p, gc] : gcs_)
+            if (p == pixel)
+                return gc;
+        XGCValues v{};
+        v.foreground = pixel;
+        v.graphics_exposures = False;
+        const GC gc = XCreateGC(dpy_, target_, GCForeground | GCGraphicsExposures, &v);
+        gcs_.emplace_back(pixel, gc);
+        return gc;
+    }
+
     Display* dpy_;
     Channel red_, green_, blue_;
     Drawable target_ = None;
-    GC gc_ = nullptr;
     TSize size_;
-    unsigned long foreground_ = 0;
-    bool haveForeground_ = false;
+    std::vector<std::pair<unsigned long, GC>> gcs_;
 };
 
 class X11Window final : public NativeWindow {
@@ -256,7 +268,6 @@ private:
     Window window_ = None;
     Pixmap pixmap_ = None;
     TSize pixmapSize_;
-    GC fillGc_ = nullptr;
     GC copyGc_ = nullptr;
     PixmapCanvas canvas_;
     TSize client_;
@@ -434,7 +445,9 @@ int X11Backend::ScreenDpi()
 }
 
 // Dispatches events until the main window closes. The pending paint waits until the
-// queue has drained, so a burst of keys is presented once, in its final state.
+// events already read have been handled, so a burst of keys is presented in few
+// steps, each a state the handlers left; looking for more on the socket would cost a
+// system call per event.
 int X11Backend::Run(NativeWindow& main)
 {
     auto& mainWindow = static_cast<X11Window&>(main);
@@ -453,7 +466,7 @@ int X11Backend::Run(NativeWindow& main)
         for (X11Window* w : windows_)
             if (w->Handle() == ev.xany.window)
                 w->Dispatch(ev);
-        if (XEventsQueued(dpy_, QueuedAfterReading) == 0)
+        if (QLength(dpy_) == 0)
             for (X11Window* w : windows_)
                 w->PaintPending();
     }
@@ -515,7 +528,6 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
 
     XGCValues gcv{};
     gcv.graphics_exposures = False;
-    fillGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
     copyGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
     EnsurePixmap(client_);
     RequestFrameExtents();
@@ -526,7 +538,6 @@ X11Window::~X11Window()
     backend_.Forget(this);
     if (pixmap_)
         XFreePixmap(dpy_, pixmap_);
-    XFreeGC(dpy_, fillGc_);
     XFreeGC(dpy_, copyGc_);
     XDestroyWindow(dpy_, window_);
     XFlush(dpy_);
@@ -706,7 +717,7 @@ void X11Window::PaintPending()
     if (!needsPaint_)
         return;
     needsPaint_ = false;
-    canvas_.Attach(pixmap_, fillGc_, pixmapSize_);
+    canvas_.Attach(pixmap_, pixmapSize_);
     const std::span<const TRect> damage = events_.PaintDamage(canvas_);
     if (damage.empty())
         return;

@@ -62,7 +62,8 @@ needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
 grep -qx 'libX11\.so\.6' <<<"$needed" || fail "the program does not need libX11.so.6: $needed"
 resolved=$(ldd "$program")
 for name in $needed; do
-    lib=$(awk -v n="$name" '$1 == n && $2 == "=>" { print $3 }' <<<"$resolved")
+    # ldd lists the dynamic loader by its path alone, with no "=>".
+    lib=$(awk -v n="$name" '($1 == n && $2 == "=>") { print $3 } ($2 != "=>" && $1 ~ ("/" n "$")) { print $1 }' <<<"$resolved")
     [ -n "$lib" ] && [ "$lib" != "not" ] || fail "the loader finds no $name"
     real=$(readlink -f "$lib")
     owner=$(dpkg -S "$lib" 2>/dev/null || dpkg -S "$real" 2>/dev/null || dpkg -S "${real#/usr}" 2>/dev/null) ||
