@@ -18,6 +18,7 @@
 #include <ostream>
 #include <poll.h>
 #include <random>
+#include <thread>
 
 #ifndef OSTREVAN_BROKEN_LAYOUT_DIR
 #error "OSTREVAN_BROKEN_LAYOUT_DIR must name the folder of the programs built with broken layouts"
@@ -268,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Program, ManagerChange,
 struct CloseCase {
     const char* name;
     bool with_wm;  // the manager's close (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW straight to the window
+    bool held;     // the close comes while an arrow is held down and repeating
 };
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
@@ -281,10 +283,19 @@ TEST_P(CloseDuringBurst, ExitsZeroAndLeavesNothingRunning)
     const unsigned long keys[] = {XK_Left, XK_Up, XK_Right, XK_Down};
     for (int i = 0; i < 400; ++i)
         x_->Tap(keys[i % 4], static_cast<unsigned>(i % 8) & (kCtrl | kShift));
+    if (GetParam().held) {
+        x_->SetAutoRepeat(50ms, 10ms);
+        x_->KeyDown(XK_Right);
+        std::this_thread::sleep_for(300ms);
+    }
     if (GetParam().with_wm)
         x_->RequestClose(window_);
     else
         x_->SendDeleteWindow(window_);
+    if (GetParam().held) {
+        std::this_thread::sleep_for(200ms);
+        x_->KeyUp(XK_Right);
+    }
     for (int i = 0; i < 400; ++i)
         x_->Tap(keys[i % 4], kNoModifier);
     const std::optional<int> status = program_.WaitFor(10s);
@@ -297,7 +308,9 @@ TEST_P(CloseDuringBurst, ExitsZeroAndLeavesNothingRunning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, CloseDuringBurst,
-                         ::testing::Values(CloseCase{"DeleteWindowBare", false}, CloseCase{"ManagerCloseOpenbox", true}),
+                         ::testing::Values(CloseCase{"DeleteWindowBare", false, false},
+                                           CloseCase{"ManagerCloseOpenbox", true, false},
+                                           CloseCase{"DeleteWindowWhileAKeyRepeats", false, true}),
                          [](const auto& info) { return info.param.name; });
 
 // ---- A broken layout in the executable.
