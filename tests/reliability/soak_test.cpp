@@ -179,7 +179,7 @@ struct Figures {
     std::size_t most_states = 1;
 };
 
-class Soak : public ProgramSession {
+class Soak : public ProgramSession, public ::testing::WithParamInterface<bool> {
 protected:
     // Plays events [from, to) on the running program, the states following along.
     // Gives the index of the event after which the picture first left every state,
@@ -366,7 +366,7 @@ protected:
     }
 };
 
-TEST_F(Soak, PixelsFollowTheFieldRules)
+TEST_P(Soak, PixelsFollowTheFieldRules)
 {
     const long count = EnvNumber("OSTREVAN_SOAK_EVENTS", FullRun() ? 20000 : 1500);
     const std::uint64_t seed = static_cast<std::uint64_t>(EnvNumber("OSTREVAN_SOAK_SEED", std::random_device{}()));
@@ -376,7 +376,7 @@ TEST_F(Soak, PixelsFollowTheFieldRules)
     RecordProperty("seed", std::to_string(seed));
     const std::vector<Event> events = MakeEvents(seed, static_cast<int>(count));
 
-    ASSERT_NO_FATAL_FAILURE(StartServer(false));
+    ASSERT_NO_FATAL_FAILURE(StartServer(GetParam()));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     XAutoRepeatOff(x_->Dpy());
     std::vector<State> states(1);
@@ -416,6 +416,11 @@ TEST_F(Soak, PixelsFollowTheFieldRules)
            << "\nshortest failing prefix: the first " << bad << " events (OSTREVAN_SOAK_SEED=" << seed
            << " OSTREVAN_SOAK_EVENTS=" << bad << "): " << shortest_failure << "\nending with:" << tail.str();
 }
+
+// Bare: no window manager; Openbox: under one that binds no keys, so that every
+// combination still reaches the program, and that carries out the resizes itself.
+INSTANTIATE_TEST_SUITE_P(Program, Soak, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Openbox" : "Bare"; });
 
 }  // namespace
 }  // namespace reliability
