@@ -487,8 +487,8 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
           Fixed(Median(G.PlainUs) / Median(P.PlainUs), 2) + "x", "<= 1.2x", t.Verdict(Median(G.PlainUs) / Median(P.PlainUs) <= 1.2));
     t.Row("key to pixels, client 3000x2000, p99", Us(Percentile(G.PlainUs, 99)), Us(Percentile(P.PlainUs, 99)) + " (242)",
           Fixed(Percentile(G.PlainUs, 99) / Percentile(P.PlainUs, 99), 2) + "x", "", "");
-    t.Row("  3000x2000: presses, torn, never shown", std::to_string(G.Presses) + ", " + std::to_string(G.TornGrabs) + ", " +
-          std::to_string(G.Lost), "", "", "", "");
+    t.Row("  3000x2000: presses, torn, never shown (first after a focus change)", std::to_string(G.Presses) + ", " +
+          std::to_string(G.TornGrabs) + ", " + std::to_string(G.Lost) + " (" + std::to_string(G.LostFirstInBlock) + ")", "", "", "", "");
 
     t.Ratio("peak RSS after start (floor: floor_client)", Median(r.RssStartProgramKb), Median(r.RssStartFloorKb), Mb, 1.5);
     t.Ratio("peak RSS after the bursts", static_cast<double>(r.RssProgramBurstKb), Median(r.RssStartFloorKb), Mb, 1.5);
