@@ -7,18 +7,18 @@
 // How many times a held key repeats is up to the server's clock, so the model cannot
 // know it in advance. After a hold the test taps a marker key and then keeps, as the
 // model, every state that the presses so far can reach with one to MaxRepeats
-// presses of the held key and the marker, and that paints exactly the picture shown. Holds
-// happen only while the whole square field is on view and at least 80 pixels wide;
-// one that comes while the main tile lies outside the range the rules keep it in
-// (after the field shrank under it) is played as a single press. So a picture leaves
-// at most the two names of one place (-W and S - W) per axis open; those states
-// behave alike until a resize, and a later check drops the wrong ones. A check fails
-// when no state kept paints the window's picture.
+// presses of the held key and the marker, and that paints exactly the picture shown.
+// Holds happen only while the whole square field is on view and at least 80 pixels
+// wide; one that comes while the main tile lies outside the range the rules keep it
+// in (after the field shrank under it) is played as a single press. So a picture
+// leaves at most the two names of one place (-W and S - W) per axis open; those
+// states behave alike until a resize, and a later check drops the wrong ones. A check
+// fails when no state kept paints the window's picture.
 //
 // OSTREVAN_SOAK_SEED picks the seed (printed either way), OSTREVAN_SOAK_EVENTS the
-// length, OSTREVAN_SOAK_CHECK_EVERY how many events go between checks; OSTREVAN_FULL=1 runs 20,000 events instead of 1,500. On a divergence the
-// test replays prefixes of the same events on a fresh program to find the shortest
-// one that fails, and prints it.
+// length, OSTREVAN_SOAK_CHECK_EVERY the events between checks; OSTREVAN_FULL=1 runs
+// 20,000 events instead of 1,500. On a divergence the test replays prefixes of the
+// same events on a fresh program to find the shortest one that fails, and prints it.
 #include "program_session.h"
 
 #include <X11/XKBlib.h>
