@@ -615,7 +615,15 @@ int Main(int argc, char** argv)
         // and every process of this private prefix ended afterwards.
         w.FocusSettleUs = 30000;  // wine passes the focus on through its server
         w.ClickToFocus = true;
-        const std::string env = "WINEPREFIX='" + w.Env.back().substr(11) + "' WINEDEBUG=-all ";
+        const std::string winePrefix = w.Env.back().substr(11);
+        const std::string env = "WINEPREFIX='" + winePrefix + "' WINEDEBUG=-all ";
+        // A new prefix is made first, away from the display, so that no launch is its first.
+        if (access((winePrefix + "/system.reg").c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "making the wine prefix %s\n", winePrefix.c_str());
+            if (system(("env -u DISPLAY WINEDLLOVERRIDES='mscoree,mshtml=d' " + env + "wineboot -i >/dev/null 2>&1 && " + env +
+                        "wineserver -w").c_str()) != 0)
+                std::fprintf(stderr, "wineboot failed\n");
+        }
         if (system((env + "wineserver -p").c_str()) != 0)
             std::fprintf(stderr, "wineserver -p failed; launches will start their own\n");
         try {
