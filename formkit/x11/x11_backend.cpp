@@ -692,12 +692,10 @@ void X11Window::OnKeyPress(XKeyEvent& key)
     const unsigned group = XkbGroupForCoreState(key.state);
     KeySym sym = XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(key.keycode), static_cast<int>(group), 0);
     const KeySym shifted = XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(key.keycode), static_cast<int>(group), 1);
-    if (IsKeypadKey(sym) && IsKeypadKey(shifted)) {
-        const bool numLock = (key.state & backend_.NumLockMask()) != 0;
-        const bool shift = (key.state & ShiftMask) != 0;
-        if (numLock != shift)
-            sym = shifted;
-    }
+    // The keypad gives digits only with NumLock on and Shift up; otherwise it is the
+    // navigation keys, Shift or not, as on the program's original platform.
+    if (IsKeypadKey(sym) && IsKeypadKey(shifted) && (key.state & backend_.NumLockMask()) && !(key.state & ShiftMask))
+        sym = shifted;
     const Word vk = x11::KeyFromKeysym(sym);
     if (!vk)
         return;

@@ -69,6 +69,8 @@ constexpr Key kKeypadRight{XK_KP_Right, 39, "KP_Right"};
 constexpr Key kKeypadDown{XK_KP_Down, 40, "KP_Down"};
 constexpr Key kKeypad4{XK_KP_4, 100, "KP_4"};
 constexpr Key kKeypad6{XK_KP_6, 102, "KP_6"};
+// With Shift held the keypad is arrows again, NumLock or not.
+constexpr Key kKeypad6WithShift{XK_KP_6, 39, "KP_6"};
 
 field::TModifierSet ShiftStateOf(unsigned mods)
 {
@@ -404,11 +406,13 @@ const Sequence kSequences[] = {
      {Press(kKeypadRight), Expect(At(97, 92)),
       Press(kKeypadDown, kCtrl), Expect(At(97, 102)),
       Press(kKeypadLeft), Expect(At(92, 102)),
-      Press(kKeypadUp, kCtrl), Expect(At(92, 92))}},
+      Press(kKeypadUp, kCtrl), Expect(At(92, 92)),
+      Press(kKeypadRight, kShift), Expect(At(102, 92))}},
     {"KeypadDigitsWithNumLockOnMoveNothing", kOnBoth,
      {Press(kLeft, 19), Expect(At(-3, 92), At(239, 92)),
       Press(kNumLock), Press(kKeypad4), Press(kKeypad6), Expect(At(-3, 92), At(239, 92)),
-      Press(kNumLock), Press(kKeypadRight), Expect(At(2, 92))}},
+      Press(kKeypad6WithShift, kShift), Expect(At(7, 92)),
+      Press(kNumLock), Press(kKeypadRight), Expect(At(12, 92))}},
     {"KeysThatMoveNothing", kOnBoth,
      {Press(kLeft, 19), Expect(At(-3, 92), At(239, 92)),
       Press(kLetterA), Press(kLetterA, kShift), Press(kHome), Press(kEnd), Press(kEscape), Press(kCtrlKey),

@@ -42,20 +42,18 @@ struct KeyInfo {
     unsigned long sym;
     std::uint16_t code;
     const char* name;
-    std::uint16_t shifted_code = 0;  // with Shift, if that makes it another key
 };
 
-// With NumLock off, Shift turns the keypad's arrows into its digits, as X's keypad
-// key type has it.
+// With NumLock off the keypad's arrows stay arrows with Shift held too.
 const KeyInfo kArrows[] = {
     {XK_Left, 37, "Left"},
     {XK_Up, 38, "Up"},
     {XK_Right, 39, "Right"},
     {XK_Down, 40, "Down"},
-    {XK_KP_Left, 37, "KP_Left", 100},
-    {XK_KP_Up, 38, "KP_Up", 104},
-    {XK_KP_Right, 39, "KP_Right", 102},
-    {XK_KP_Down, 40, "KP_Down", 98},
+    {XK_KP_Left, 37, "KP_Left"},
+    {XK_KP_Up, 38, "KP_Up"},
+    {XK_KP_Right, 39, "KP_Right"},
+    {XK_KP_Down, 40, "KP_Down"},
 };
 
 // Keys that move nothing, though all but Tab and Shift+Tab reach the handler.
@@ -243,7 +241,7 @@ protected:
         const field::TModifierSet shift = ShiftStateOf(mods);
         if (key.sym == XK_Tab && !shift.ssCtrl)
             return;
-        model.KeyDown(shift.ssShift && key.shifted_code ? key.shifted_code : key.code, shift);
+        model.KeyDown(key.code, shift);
     }
 
     // Holds the key down with auto-repeat on, then taps a marker: one plain press of
