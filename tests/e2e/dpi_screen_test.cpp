@@ -138,10 +138,6 @@ void PrintTo(const Resolution& r, std::ostream* os) { *os << (r.resource ? r.res
 
 constexpr unsigned kAllThree = kCtrl | kShift | kAlt;
 
-field::TModifierSet ShiftStateOf(unsigned mods)
-{
-    return {.ssShift = (mods & kShift) != 0, .ssAlt = (mods & kAlt) != 0, .ssCtrl = (mods & kCtrl) != 0};
-}
 
 class ScaledScreen : public ::testing::TestWithParam<Resolution> {
 protected:
@@ -165,16 +161,10 @@ protected:
         o.set_env = {{"DISPLAY", server_->DisplayName()}};
         o.output_path = dir_ + "/program.log";
         program_ = ChildProcess(o);
-        std::optional<Window> found;
-        const bool up = WaitUntil(20s, [&] {
-            if (!program_.Running())
-                return true;
-            found = x_->FindWindowNamed("Ostrevan");
-            return found && x_->IsShowing(*found);
-        }, 20ms);
+        const std::optional<Window> found = WaitForWindow(*x_, program_, "Ostrevan", 20s);
         ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
                                         << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
-        ASSERT_TRUE(up && found) << "no window named Ostrevan became viewable" << ProgramOutput();
+        ASSERT_TRUE(found) << "no window named Ostrevan became viewable" << ProgramOutput();
         window_ = *found;
         ASSERT_TRUE(x_->Focus(window_, 3s)) << "the window did not get the keyboard focus" << ProgramOutput();
     }

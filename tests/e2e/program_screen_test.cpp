@@ -72,24 +72,7 @@ constexpr Key kKeypad6{XK_KP_6, 102, "KP_6"};
 // With Shift held the keypad is arrows again, NumLock or not.
 constexpr Key kKeypad6WithShift{XK_KP_6, 39, "KP_6"};
 
-field::TModifierSet ShiftStateOf(unsigned mods)
-{
-    return {.ssShift = (mods & (kShift | kRightShift)) != 0,
-            .ssAlt = (mods & (kAlt | kRightAlt)) != 0,
-            .ssCtrl = (mods & (kCtrl | kRightCtrl)) != 0};
-}
 
-std::string DescribeMods(unsigned mods)
-{
-    std::string s;
-    const std::pair<unsigned, const char*> names[] = {{kCtrl, "Ctrl+"},       {kShift, "Shift+"},
-                                                      {kAlt, "Alt+"},         {kRightCtrl, "RightCtrl+"},
-                                                      {kRightShift, "RightShift+"}, {kRightAlt, "RightAlt+"}};
-    for (const auto& [bit, name] : names)
-        if (mods & bit)
-            s += name;
-    return s;
-}
 
 // Where a tile should be after a step, as the rules' own worked examples give it.
 struct Where {
@@ -220,16 +203,10 @@ protected:
         o.output_path = dir_ + "/program.log";
         program_ = ChildProcess(o);
 
-        std::optional<Window> found;
-        bool up = WaitUntil(20s, [&] {
-            if (!program_.Running())
-                return true;
-            found = x_->FindWindowNamed("Ostrevan");
-            return found && x_->IsShowing(*found);
-        }, 20ms);
+        const std::optional<Window> found = WaitForWindow(*x_, program_, "Ostrevan", 20s);
         ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
                                         << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
-        ASSERT_TRUE(up && found) << "no window named Ostrevan became viewable" << ProgramOutput();
+        ASSERT_TRUE(found) << "no window named Ostrevan became viewable" << ProgramOutput();
         window_ = *found;
         if (focus_by_test) {
             ASSERT_TRUE(x_->Focus(window_, 3s)) << "the window did not get the keyboard focus" << ProgramOutput();

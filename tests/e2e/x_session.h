@@ -46,7 +46,6 @@ private:
     ChildProcess process_;
 };
 
-// Modifier keys held around a key press.
 // Modifier keys held around a key press: the left-hand ones, and the right-hand ones.
 enum Modifier : unsigned {
     kNoModifier = 0,
@@ -57,6 +56,11 @@ enum Modifier : unsigned {
     kRightShift = 16,
     kRightAlt = 32,
 };
+
+// The modifier set the field rules see for a press with these modifiers held.
+field::TModifierSet ShiftStateOf(unsigned mods);
+// "Ctrl+Shift+" and so on, for messages.
+std::string DescribeMods(unsigned mods);
 
 struct ScreenRect {
     int x = 0;  // root coordinates
@@ -146,5 +150,10 @@ bool WaitUntil(std::chrono::milliseconds timeout, Pred pred, std::chrono::millis
         std::this_thread::sleep_for(every);
     }
 }
+
+// Waits until the program shows a viewable window of this name: nothing if the
+// program ends first or the time runs out.
+std::optional<Window> WaitForWindow(XClient& x, ChildProcess& program, const std::string& name,
+                                    std::chrono::milliseconds timeout);
 
 }  // namespace e2e

@@ -54,24 +54,7 @@ ScratchDir::~ScratchDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
-field::TModifierSet ShiftStateOf(unsigned mods)
-{
-    return {.ssShift = (mods & (kShift | kRightShift)) != 0,
-            .ssAlt = (mods & (kAlt | kRightAlt)) != 0,
-            .ssCtrl = (mods & (kCtrl | kRightCtrl)) != 0};
-}
 
-std::string DescribeMods(unsigned mods)
-{
-    std::string s;
-    const std::pair<unsigned, const char*> names[] = {{kCtrl, "Ctrl+"}, {kShift, "Shift+"}, {kAlt, "Alt+"},
-                                                      {kRightCtrl, "RightCtrl+"}, {kRightShift, "RightShift+"},
-                                                      {kRightAlt, "RightAlt+"}};
-    for (const auto& [bit, name] : names)
-        if (mods & bit)
-            s += name;
-    return s;
-}
 
 void ProgramSession::TearDown()
 {
@@ -117,16 +100,10 @@ void ProgramSession::StartProgram(const Launch& launch)
     o.error_path = dir_->Path() + "/program.err";
     program_ = ChildProcess(o);
 
-    std::optional<Window> found;
-    const bool up = WaitUntil(30s, [&] {
-        if (!program_.Running())
-            return true;
-        found = x_->FindWindowNamed("Ostrevan");
-        return found && x_->IsShowing(*found);
-    }, 20ms);
+    const std::optional<Window> found = WaitForWindow(*x_, program_, "Ostrevan", 30s);
     ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
                                     << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
-    ASSERT_TRUE(up && found) << "no window named Ostrevan became viewable" << ProgramOutput();
+    ASSERT_TRUE(found) << "no window named Ostrevan became viewable" << ProgramOutput();
     window_ = *found;
     ASSERT_TRUE(x_->Focus(window_, 5s)) << "the window did not get the keyboard focus" << ProgramOutput();
 }

@@ -83,7 +83,4 @@ protected:
     Window window_ = 0;
 };
 
-field::TModifierSet ShiftStateOf(unsigned mods);
-std::string DescribeMods(unsigned mods);
-
 }  // namespace reliability
