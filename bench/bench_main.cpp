@@ -29,7 +29,7 @@ struct Options {
     std::string Program, FloorClient, FloorMover, FloorBuffered, WineExe, Logs = "build/bench/logs";
     std::vector<std::string> Wrapper;  // words put before the program's path, e.g. a profiler
     bool ProgramFlat = false;          // the program draws flat tiles and no ghosts (to run a floor against itself)
-    int Launches = 20;
+    int Launches = 30;
     int Presses = 1000;
     int BurstPresses = 10000;
     int BurstRuns = 3;
@@ -278,10 +278,10 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
     std::fprintf(stderr, "[%s] key-to-pixel latency: %d presses each, interleaved\n", r.Title.c_str(), o.Presses);
     const std::vector<std::uint16_t> edges = EdgeRoute(o.Presses);
     const std::vector<std::uint16_t> inner = InnerRoute(o.Presses);
-    const int block = 5;
+    const int block = 1;  // one press each in turn: a burst of load elsewhere falls on every subject alike
     for (int done = 0, round = 0; done < o.Presses; done += block, ++round) {
         const int n = std::min(block, o.Presses - done);
-        // Five kinds of block, in an order that turns every round.
+        // Five kinds of turn, in an order that rotates every round.
         for (int k = 0; k < 5; ++k) {
             switch ((k + round) % 5) {
             case 0:
