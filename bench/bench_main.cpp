@@ -199,10 +199,7 @@ void TimedBlock(Connection& x, pid_t server, Subject& s, const ArrowKeys& keys, 
     const ProcCounters serverBefore = ReadCounters(server);
     const long presses = log.Presses;
     for (int i = 0; i < n; ++i) {
-        const long lost = log.Lost;
         TimedPress(x, s, keys, route[static_cast<std::size_t>(from + i)], log, checkWhole, logs + "/torn-" + s.Name + ".ppm");
-        if (i == 0 && log.Lost > lost)
-            ++log.LostFirstInBlock;
         SleepUs(300 + (i * 37) % 400);
     }
     const ProcCounters after = ReadCounters(s.Pid);
@@ -465,8 +462,7 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
           std::to_string(F.TornGrabs) + " (" + std::to_string(F.TornPresses) + ")", "", "= 0", t.Verdict(P.TornGrabs == 0));
     t.Row("settled frames not as the rules give", std::to_string(P.WrongAfter), std::to_string(F.WrongAfter), "", "= 0",
           t.Verdict(P.WrongAfter == 0));
-    t.Row("presses never shown (first after a focus change)", std::to_string(P.Lost) + " (" + std::to_string(P.LostFirstInBlock) + ")",
-          std::to_string(F.Lost) + " (" + std::to_string(F.LostFirstInBlock) + ")", "", "= 0", t.Verdict(P.Lost == 0));
+    t.Row("presses never shown", std::to_string(P.Lost), std::to_string(F.Lost), "", "= 0", t.Verdict(P.Lost == 0));
     t.Row("  check: torn grabs of a floor drawing in two steps", "", std::to_string(r.Split.TornGrabs) + " in " +
           std::to_string(r.Split.Presses) + " presses", "", "> 0", t.Verdict(r.Split.TornGrabs > 0));
 
@@ -487,8 +483,8 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
           Fixed(Median(G.PlainUs) / Median(P.PlainUs), 2) + "x", "<= 1.2x", t.Verdict(Median(G.PlainUs) / Median(P.PlainUs) <= 1.2));
     t.Row("key to pixels, client 3000x2000, p99", Us(Percentile(G.PlainUs, 99)), Us(Percentile(P.PlainUs, 99)) + " (242)",
           Fixed(Percentile(G.PlainUs, 99) / Percentile(P.PlainUs, 99), 2) + "x", "", "");
-    t.Row("  3000x2000: presses, torn, never shown (first after a focus change)", std::to_string(G.Presses) + ", " +
-          std::to_string(G.TornGrabs) + ", " + std::to_string(G.Lost) + " (" + std::to_string(G.LostFirstInBlock) + ")", "", "", "", "");
+    t.Row("  3000x2000: presses, torn, never shown", std::to_string(G.Presses) + ", " + std::to_string(G.TornGrabs) + ", " +
+          std::to_string(G.Lost), "", "", "", "");
 
     t.Ratio("peak RSS after start (floor: floor_client)", Median(r.RssStartProgramKb), Median(r.RssStartFloorKb), Mb, 1.5);
     t.Ratio("peak RSS after the bursts", static_cast<double>(r.RssProgramBurstKb), Median(r.RssStartFloorKb), Mb, 1.5);

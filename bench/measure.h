@@ -36,7 +36,6 @@ struct LatencyLog {
     long TornPresses = 0;
     long WrongAfter = 0;      // settled pictures that differed from the model somewhere
     long Lost = 0;            // presses whose picture never came
-    long LostFirstInBlock = 0; // ... of them, the first press after the focus came back
     long WithGhost = 0;       // presses whose picture before or after had a ghost
     long WithCorner = 0;      // ... the corner ghost
     long long RunNs = 0;      // the subject's time on a CPU over the timed blocks
