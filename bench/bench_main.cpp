@@ -310,6 +310,14 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
     }
     if (large.InStep && !ShowsNow(x, large))
         ++r.Large.WrongAfter;
+    // Every press's time, in order, for whoever wants the whole distribution.
+    for (const auto& [name, log] : {std::pair<std::string, const LatencyLog*>{program.Name, &r.Program}, {mover.Name, &r.Floor},
+                                    {large.Name, &r.Large}, {buffered.Name, &r.Buffered}}) {
+        std::ofstream csv(o.Logs + "/latency-" + name + ".csv");
+        csv << "press,us\n";
+        for (std::size_t i = 0; i < log->Us.size(); ++i)
+            csv << i + 1 << "," << log->Us[i] << "\n";
+    }
 
     std::fprintf(stderr, "[%s] burst: %d x %d presses each\n", r.Title.c_str(), o.BurstRuns, o.BurstPresses);
     for (int i = 0; i < o.BurstRuns; ++i)
