@@ -11,6 +11,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -47,6 +48,10 @@ bool trapping = false;
 
 int OnXError(Display* dpy, XErrorEvent* e)
 {
+    // Taking the focus fails harmlessly when the window stopped being viewable on the
+    // way; the request is sent without waiting for its answer, so its error lands here.
+    if (e->request_code == X_SetInputFocus && e->error_code == BadMatch)
+        return 0;
     if (trapping) {
         trappedError = e->error_code;
         return 0;
@@ -507,7 +512,19 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
         resClass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(resClass[0])));
     cls->res_name = resName.data();
     cls->res_class = resClass.data();
-    XSetWMProperties(dpy_, window_, nullptr, nullptr, nullptr, 0, size, wm, cls);
+    XSetWMNormalHints(dpy_, window_, size);
+    XSetWMHints(dpy_, window_, wm);
+    XSetClassHint(dpy_, window_, cls);
+    // The host goes with the process id, so a manager can tell whose process it is.
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        char* names[] = {host};
+        XTextProperty text{};
+        if (XStringListToTextProperty(names, 1, &text)) {
+            XSetWMClientMachine(dpy_, window_, &text);
+            XFree(text.value);
+        }
+    }
     XFree(size);
     XFree(wm);
     XFree(cls);
@@ -595,7 +612,7 @@ void X11Window::Unmanaged()
 {
     frame_ = {};
     if (mapped_)
-        Trapped(dpy_, [&] { XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime); });
+        XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
 }
 
 void X11Window::ReadFrameExtents()
@@ -658,7 +675,7 @@ void X11Window::Dispatch(XEvent& ev)
         mapped_ = true;
         // With no window manager nobody else gives the new window the focus.
         if (!backend_.HaveWindowManager())
-            Trapped(dpy_, [&] { XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime); });
+            XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
         break;
     case UnmapNotify:
         mapped_ = false;
