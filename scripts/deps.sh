@@ -21,21 +21,30 @@ ostrevan_missing_packages() {
     echo "$missing"
 }
 
+# ostrevan_root_command LINE...: prints what runs a command as root (nothing when this
+# is root already, else sudo if it asks no password); otherwise prints each LINE as
+# the reason and fails.
+ostrevan_root_command() {
+    [ "$(id -u)" -eq 0 ] && return 0
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        echo sudo
+        return 0
+    fi
+    local line
+    for line in "$@"; do
+        echo "ostrevan: $line" >&2
+    done
+    return 1
+}
+
 # ostrevan_ensure_packages PKG...: installs whatever of PKG... is not installed yet.
 ostrevan_ensure_packages() {
     local missing
     missing=$(ostrevan_missing_packages "$@")
     [ -z "$missing" ] && return 0
-    local sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-            sudo="sudo"
-        else
-            echo "ostrevan: these Debian packages are missing:$missing" >&2
-            echo "ostrevan: install them (apt-get install$missing) or run this as root" >&2
-            return 1
-        fi
-    fi
+    local sudo
+    sudo=$(ostrevan_root_command "these Debian packages are missing:$missing" \
+        "install them (apt-get install$missing) or run this as root") || return 1
     echo "ostrevan: installing$missing" >&2
     $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 &&
         DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing >&2
@@ -45,15 +54,9 @@ ostrevan_ensure_packages() {
 ostrevan_ensure_i386() {
     dpkg --print-foreign-architectures | grep -qx i386 && return 0
     [ "$(dpkg --print-architecture)" = i386 ] && return 0
-    local sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-            sudo="sudo"
-        else
-            echo "ostrevan: Wine's 32-bit loader needs the i386 architecture: run dpkg --add-architecture i386 as root" >&2
-            return 1
-        fi
-    fi
+    local sudo
+    sudo=$(ostrevan_root_command \
+        "Wine's 32-bit loader needs the i386 architecture: run dpkg --add-architecture i386 as root") || return 1
     echo "ostrevan: adding the i386 architecture for Wine's 32-bit loader" >&2
     $sudo dpkg --add-architecture i386
 }
