@@ -69,53 +69,22 @@ void TControl::Changed()
         parent_->ControlChanged(*this);
 }
 
-void TControl::SetLeft(std::int32_t v)
+// Stores a property's new value; a control that changed tells its form.
+template <class T>
+void TControl::Assign(T& property, T value)
 {
-    if (v != left_) {
-        left_ = v;
+    if (property != value) {
+        property = value;
         Changed();
     }
 }
 
-void TControl::SetTop(std::int32_t v)
-{
-    if (v != top_) {
-        top_ = v;
-        Changed();
-    }
-}
-
-void TControl::SetWidth(std::int32_t v)
-{
-    if (v != width_) {
-        width_ = v;
-        Changed();
-    }
-}
-
-void TControl::SetHeight(std::int32_t v)
-{
-    if (v != height_) {
-        height_ = v;
-        Changed();
-    }
-}
-
-void TControl::SetVisible(bool v)
-{
-    if (v != visible_) {
-        visible_ = v;
-        Changed();
-    }
-}
-
-void TControl::SetColor(TColor c)
-{
-    if (c != color_) {
-        color_ = c;
-        Changed();
-    }
-}
+void TControl::SetLeft(std::int32_t v) { Assign(left_, v); }
+void TControl::SetTop(std::int32_t v) { Assign(top_, v); }
+void TControl::SetWidth(std::int32_t v) { Assign(width_, v); }
+void TControl::SetHeight(std::int32_t v) { Assign(height_, v); }
+void TControl::SetVisible(bool v) { Assign(visible_, v); }
+void TControl::SetColor(TColor c) { Assign(color_, c); }
 
 // ---- TPanel ----
 
@@ -506,13 +475,8 @@ void TForm::KeyDown(Word key, TShiftState shift)
         OnKeyDown(this, key, shift);
 }
 
-void TForm::ClientResized(TSize client)
-{
-    if (client == client_)
-        return;
-    // Newly uncovered client area comes to us as an exposure; what shrank away needs nothing.
-    client_ = client;
-}
+// Newly uncovered client area comes to us as an exposure; what shrank away needs nothing.
+void TForm::ClientResized(TSize client) { client_ = client; }
 
 // Merges the damage into disjoint rectangles, paints each one (the form's colour,
 // then every visible control from the bottom up) and hands them back for presenting.

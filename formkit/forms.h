@@ -89,6 +89,8 @@ public:
 private:
     friend class TForm;
     void Changed();
+    template <class T>
+    void Assign(T& property, T value);
 
     std::int32_t left_ = 0;
     std::int32_t top_ = 0;

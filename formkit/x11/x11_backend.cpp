@@ -14,17 +14,17 @@
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>  // program_invocation_short_name
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace formkit {
@@ -43,8 +43,7 @@ int OnIoError(Display*)
     std::_Exit(1);
 }
 
-int trappedError = 0;  // set instead of reporting while a request that may fail is in flight
-bool trapping = false;
+bool trapping = false;  // errors are expected, and ignored, while set
 
 int OnXError(Display* dpy, XErrorEvent* e)
 {
@@ -52,52 +51,50 @@ int OnXError(Display* dpy, XErrorEvent* e)
     // way; the request is sent without waiting for its answer, so its error lands here.
     if (e->request_code == X_SetInputFocus && e->error_code == BadMatch)
         return 0;
-    if (trapping) {
-        trappedError = e->error_code;
+    if (trapping)
         return 0;
-    }
     char text[128];
     XGetErrorText(dpy, e->error_code, text, sizeof text);
     std::fprintf(stderr, "%s: X error: %s (request %d.%d)\n", ProgramName().c_str(), text, e->request_code, e->minor_code);
     return 0;
 }
 
-// Runs one request whose failure is expected and harmless; gives the error code or 0.
+// Runs requests whose failure is expected and harmless, and waits for their answers.
 template <class F>
-int Trapped(Display* dpy, F request)
+void Trapped(Display* dpy, F request)
 {
     XSync(dpy, False);
     trapping = true;
-    trappedError = 0;
     request();
     XSync(dpy, False);
     trapping = false;
-    return trappedError;
 }
 
 // Xlib writes a server's reason for refusing a connection straight to stderr, on
 // lines of its own; catch that text, so that the refusal is one line that carries it.
+// The text goes through a pipe that never blocks: more than it holds would be lost,
+// not hang the program.
 Display* OpenDisplay(std::string& refusal)
 {
     std::fflush(stderr);
+    int pipeFds[2];
     const int saved = dup(STDERR_FILENO);
-    std::FILE* caught = saved < 0 ? nullptr : std::tmpfile();
-    if (!caught) {
+    if (saved < 0 || pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
         if (saved >= 0)
             close(saved);
         return XOpenDisplay(nullptr);
     }
-    dup2(fileno(caught), STDERR_FILENO);
+    dup2(pipeFds[1], STDERR_FILENO);
+    close(pipeFds[1]);
     Display* dpy = XOpenDisplay(nullptr);
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
     close(saved);
-    std::rewind(caught);
     std::string text;
     char buf[256];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, caught)) > 0;)
-        text.append(buf, n);
-    std::fclose(caught);
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
     if (dpy) {
         std::fputs(text.c_str(), stderr);
         return dpy;
@@ -299,7 +296,6 @@ public:
     Window Root() const { return root_; }
     // Whether a window manager is running, and whether it answers frame-extent requests.
     bool HaveWindowManager() const { return haveWm_; }
-    Window WmCheckWindow() const { return wmCheck_; }
     bool WmAnswersFrameRequests() const { return wmAnswersFrameRequests_; }
     void Forget(X11Window* w) { windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end()); }
     void Remember(X11Window* w) { windows_.push_back(w); }
