@@ -141,6 +141,8 @@ std::vector<unsigned long> ReadCardinals(Display* dpy, Window w, Atom property, 
 
 short Clamp16(std::int64_t v) { return static_cast<short>(std::clamp<std::int64_t>(v, -32768, 32767)); }
 unsigned SizeFor16(std::int32_t v) { return static_cast<unsigned>(std::clamp<std::int32_t>(v, 1, 32767)); }
+// The client size an X window can take: 1 to 32767 pixels each way.
+TSize ClientSizeFor16(TSize s) { return {std::clamp(s.Width, 1, 32767), std::clamp(s.Height, 1, 32767)}; }
 
 // One channel of a TrueColor visual: where its bits are and how many.
 struct Channel {
@@ -478,7 +480,7 @@ int X11Backend::Run(NativeWindow& main)
 
 X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& events)
     : backend_(backend), dpy_(backend.Dpy()), events_(events), canvas_(backend.Dpy(), backend.TheVisual()),
-      client_{std::clamp(spec.Client.Width, 1, 32767), std::clamp(spec.Client.Height, 1, 32767)}
+      client_(ClientSizeFor16(spec.Client))
 {
     XSetWindowAttributes attrs{};
     attrs.background_pixel = canvas_.PixelOf(spec.Color);
@@ -623,7 +625,7 @@ void X11Window::ReadFrameExtents()
 
 TSize X11Window::SetClientSize(TSize client)
 {
-    client_ = {std::clamp(client.Width, 1, 32767), std::clamp(client.Height, 1, 32767)};
+    client_ = ClientSizeFor16(client);
     EnsurePixmap(client_);
     XResizeWindow(dpy_, window_, SizeFor16(client_.Width), SizeFor16(client_.Height));
     return client_;
