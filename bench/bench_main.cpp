@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's entry. It starts a private Xvfb, runs the built program and the
 // benchmark's two floor programs there as separate processes, measures them phase by
 // phase in the same run, and prints one table of medians beside their floors.

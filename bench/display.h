@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's X server and its connection to it: a private Xvfb, and one XCB
 // connection that sends XTEST input and reads the screen back. Screen coordinates.
 #pragma once

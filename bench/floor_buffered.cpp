@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A third floor: the program's own picture (the bevelled tile and its ghosts, by the
 // field rules) composed in a pixmap and presented with one CopyArea clipped to what
 // changed, in as little Xlib as that takes. It tells what composing off-screen costs

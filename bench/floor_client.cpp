@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up floor: the least an Xlib client does to show the program's first
 // picture. One window at the program's place, white, with the bevelled teal tile
 // in its middle, painted on the first Expose; then it waits for events until killed.

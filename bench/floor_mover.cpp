@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key-latency floor: the least an Xlib client does to show a key press. A white
 // 242x242 window with a flat teal 57x57 rectangle that the arrow keys move by 5 pixels,
 // wrapping by the field rules, drawn straight into the window (no ghosts, no bevel).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The measurements themselves: one timed key press watched on the screen, a burst of
 // presses, the XTEST-to-KeyPress probe, and a process's cost while it waits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the screen must show for a tile position: the white field, the main tile and
 // the ghosts the field rules place, each drawn with the subject's look; and which
 // parts of the screen a move can change. Coordinates here are client coordinates.

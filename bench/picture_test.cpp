@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's picture model, checked on its own: what it reads after a press must
 // cover every pixel the press can change, and every expected picture must be one the
 // field rules give.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the kernel tells about a running process (from /proc), and what a binary
 // costs on disk and in memory once loaded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "request_count.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts the X requests one client sends and the replies it receives, as the server
 // itself reports them through the RECORD extension. A reply is a round trip: Xlib
 // waits for every reply it asks for (XSync, XGetGeometry, XQueryPointer, ...).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program under measurement: how it is started, where its window is, what it
 // shows, and where its tile is now, so that every key's expected picture is known.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes a C++ source that carries files as named resources and defines
 # formkit::LookupResource over them. Run in script mode:
 #   cmake -DOUTPUT=out.cpp -DRESOURCES="NAME=path|NAME=path" -P EmbedResources.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts under the prefix, and the Debian package made of it
 # (`cpack -G DEB` in the build folder). Included from the top-level CMakeLists.txt.
 #

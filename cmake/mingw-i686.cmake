@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds the 32-bit Windows executable with Debian's mingw-w64 for i686.
 # Use through the "windows" preset: cmake --preset windows && cmake --build --preset windows
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared types of the wrapped field: a tile's place and a ghost's placement,
 // and the modifier set a key press carries. Plain data; nothing here knows of windows.
 #pragma once

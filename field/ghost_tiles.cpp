@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "field/ghost_tiles.h"
 
 namespace field {

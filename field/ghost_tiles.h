@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which ghost tiles show, and where, for the main tile's position after a move.
 #pragma once
 

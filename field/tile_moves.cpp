@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "field/tile_moves.h"
 
 namespace field {

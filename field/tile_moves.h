@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How one key press moves the main tile on the square field whose opposite edges are joined.
 #pragma once
 

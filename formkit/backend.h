@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one seam between the class library and a windowing system. Only formkit's own
 // sources include this; each backend (x11/, win32/) implements it in a leaf that
 // nothing else includes, and CMake compiles exactly one backend into a binary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exceptions the class library raises; each message is one line for the user.
 #pragma once
 

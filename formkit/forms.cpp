@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Components, forms and the application object: everything that both backends share.
 #include "formkit/forms.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class library's components: the application object, the form and the panel.
 // Start reading at TApplication::CreateForm, which builds a form from its layout.
 //

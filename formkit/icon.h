@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the program's icon from the Windows icon file it carries, for windowing
 // systems that want the pixels themselves.
 #pragma once

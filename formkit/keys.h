@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Virtual-key codes and the shift state that go with a key-down event.
 #pragma once
 

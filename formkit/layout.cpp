@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout reader: one statement a line ("object Name: Class", "Name = Value", "end").
 #include "formkit/layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a layout description: a tree of named objects, each with its class and its
 // property values, in a small text format:
 //

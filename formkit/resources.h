@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data the program carries inside its executable: the window layouts and the icon.
 #pragma once
 

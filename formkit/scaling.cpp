@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formkit/scaling.h"
 
 namespace formkit {

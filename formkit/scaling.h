@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scaling a layout drawn at one resolution to the screen's.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small value types shared by the whole class library: rectangles, sizes, colours.
 #pragma once
 

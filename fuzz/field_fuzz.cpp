@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the wrapped-field rules over arbitrary 32-bit inputs.
 //
 // The first 20 bytes are one call: key, modifiers, tile side W, field side S and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the layout reader. Any text must give either a tree or an
 // ELayoutError that names a line of the text; a tree, written back out in the
 // layout format and read again, must give the same tree.

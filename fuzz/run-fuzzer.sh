@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs one fuzzer over its seeds for a bounded number of inputs and prints its figures.
 #   run-fuzzer.sh FUZZER FOUND_DIR SEED_DIR [libFuzzer options...]
 # FOUND_DIR keeps the inputs the fuzzer adds. With OSTREVAN_FULL=1 it runs for

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts in this folder: installs the Debian packages a task needs
 # when they are missing, as root or through sudo, and says what is missing otherwise.
 

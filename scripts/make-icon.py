@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the program's icon: a white field with the teal tile split across its
 corners, as the program shows it after the tile crossed the top-left corner.
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Prepares the Wine prefix that runs the Windows executable: a 32-bit prefix made once
 # (some fifteen seconds, with no display, so no dialog shows), then reused by every run.
 # The prefix gets the classic Windows colour scheme, whose button shadow (128,128,128)

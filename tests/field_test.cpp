@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wrapped-field rules: the edge cases by table, then properties over random fields.
 #include "field/ghost_tiles.h"
 #include "field/tile_moves.h"

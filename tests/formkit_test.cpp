@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class library on a real X server: building the main window from its real layout,
 // the create event's arithmetic, and refusing broken layouts with the line and word.
 #include "formkit/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a Win32 key-down message turns into: the key code and the modifier set.
 #include "formkit/win32/win32_keys.h"
 

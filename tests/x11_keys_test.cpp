@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key symbols to virtual-key codes, as the Xlib backend delivers them.
 #include "formkit/keys.h"
 #include "formkit/x11/x11_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's two handlers: squaring the field and centring the tile when the
 // window is built, and moving the tile and placing its ghosts on every key press.
 #include "ui/Unit1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: the field and its four tiles, the main one and three ghosts.
 #pragma once
 

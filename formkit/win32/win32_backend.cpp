@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's backend over the Win32 API. Each form is one top-level window of the
 // class registered here. The shared form code paints its controls into a memory
 // device context, and each WM_PAINT presents the result with a single BitBlt clipped

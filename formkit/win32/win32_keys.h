@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a Win32 key-down message means to the library: its key code and shift state.
 // Plain integers in and out, so this compiles (and is tested) without <windows.h>.
 #pragma once

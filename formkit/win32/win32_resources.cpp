@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's data resources, read from its own executable image, where the
 // resource compiler put them (RCDATA). The icon is an icon resource, which the
 // window class loads itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's backend over Xlib. Each form is one top-level X window; its controls
 // are painted by the shared form code into an off-screen pixmap, and each event's
 // result is presented with a single CopyArea clipped to the damage, so nothing on

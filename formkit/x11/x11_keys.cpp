@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formkit/x11/x11_keys.h"
 
 #include "formkit/keys.h"

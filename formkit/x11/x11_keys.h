@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translating X key symbols to the library's virtual-key codes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child process that the screen tests start (the X server, the window manager,
 // the program under test). Each runs in its own process group, so that ending it
 // also ends whatever it started; the destructor ends it if it is still running, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program on screens of other resolutions. Each test gives a private Xvfb an
 // Xft.dpi resource with xrdb, as a desktop does, starts the program, and checks the
 // layout scaled from its 96 pixels per inch: the client area and the tiles grow by

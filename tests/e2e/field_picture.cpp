@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "field_picture.h"
 
 #include "field/ghost_tiles.h"

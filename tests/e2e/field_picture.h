@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the screen should show: the four tiles as the key handler leaves them, kept
 // by the same field rules the program uses, and the picture they make on the white
 // field, pixel for pixel. Also the comparison of such a picture with a grab.

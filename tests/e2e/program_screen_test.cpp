@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program on a real X server: each test starts a private Xvfb (and openbox
 // where a window manager matters), launches the program as its own process, types
 // on the keyboard through XTEST and compares the window's pixels, all of them,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private X server for one test (Xvfb on a display of its own), an optional
 // window manager on it (openbox, with the tests' own configuration), and the
 // test's own connection to it: finding the program's window, reading its

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package with CPack, installs it with dpkg into a scratch root,
 # checks that its Depends name the package of every shared library the program
 # needs, runs the screen tests' start check on the installed program, and removes it.

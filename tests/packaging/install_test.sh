@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks what lands there: exactly the
 # expected files, a desktop entry and metainfo that validate and agree with each
 # other, and icons of the sizes their folders name, the 32 by 32 one being the

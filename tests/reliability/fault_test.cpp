@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults a user can meet, each made to happen on a real X server: no display or a
 // display that refuses the program, the server going away under it, the window
 // manager leaving and another one coming, a close in the middle of a burst of keys,

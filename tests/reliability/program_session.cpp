@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program_session.h"
 
 #include <X11/keysym.h>

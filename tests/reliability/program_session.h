@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under test on a private X server, for the reliability tests: start it
 // with chosen arguments and environment, wait for its window, type on it, and wait
 // for its pixels to match a model of the field. Built on the screen tests' X session.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory and X resources under load: the program's resident memory and the X
 // resources it holds (counted by the server through the X-Resource extension) after
 // a long run of key presses and resizes, against the same figures after a warm-up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long, seeded, random run against the program on a real X server, with the field
 // rules applied to a model alongside: arrow keys under every modifier combination,
 // keys that move nothing, held keys that auto-repeat, and resizes to any client size

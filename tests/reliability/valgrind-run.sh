@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs test suites once with the program under valgrind memcheck, then sums up what
 # memcheck found over every run of the program: errors, and memory the program lost.
 #   valgrind-run.sh PROGRAM SUITE...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console program that the screen tests run beside the Windows build, under Wine
 // on the same display, to read the program's window as Windows itself sees it:
 // the outer rectangle, the client area on the screen, the focus, and the file name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window of a Windows build under Wine as Windows itself sees it, read by the
 // window_report helper (window_report.cpp) that OSTREVAN_E2E_WINDOW_REPORT names.
 // Where Wine shows the window differently on X than Windows would on its own screen
