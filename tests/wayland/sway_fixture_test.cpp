@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// The Wayland screen tests' own fixture, proven on the floor client (bench/wayland_floor):
+// a private sway comes up as an unprivileged user, a client finds it, grim reads its
+// pixels exactly, wtype's keys and modifiers arrive, sway resizes and closes it, and a
+// killed compositor is seen as such. A fault here is the fixture's, not the program's.
+#include "field/tile_moves.h"
+#include "sway_session.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#ifndef OSTREVAN_WAYLAND_FLOOR
+#error "OSTREVAN_WAYLAND_FLOOR must name the floor client"
+#endif
+
+namespace wl {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kFloorId = "org.ostrevan.Floor";
+
+class FloorOnSway : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = SwayUnavailableReason();
+        if (!why.empty()) {
+            // CI installs everything the tests need: there a missing sway is a fault.
+            ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << why;
+            GTEST_SKIP() << why;
+        }
+        char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        dir_ = dir_template;
+        sway_ = std::make_unique<SwaySession>(dir_);
+        e2e::SpawnOptions o;
+        o.argv = {OSTREVAN_WAYLAND_FLOOR, kFloorId};
+        o.set_env = sway_->ClientEnvironment();
+        o.unset_env = SwaySession::ClientUnsetEnvironment();
+        o.output_path = dir_ + "/floor.log";
+        floor_ = ChildProcess(o);
+        view_ = sway_->WaitForView(kFloorId, floor_, 10s);
+        ASSERT_TRUE(view_) << "the floor's window did not show with the focus\n" << e2e::ReadFileText(dir_ + "/floor.log");
+    }
+
+    void TearDown() override
+    {
+        floor_.Stop();
+        sway_.reset();
+        std::error_code ignored;
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // Waits for the floor's whole client area to show the model's picture.
+    bool Shows(const e2e::FieldModel& model, const std::string& where)
+    {
+        const Picture want = model.Render();
+        std::optional<Picture> got;
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        do {
+            got = sway_->Grab(view_->client);
+            if (got && *got == want)
+                return true;
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << where << ": " << (got ? e2e::DescribeDifference(*got, want) : "the window could not be read")
+                      << "\n  model: " << model.Describe();
+        return false;
+    }
+
+    std::string dir_;
+    std::unique_ptr<SwaySession> sway_;
+    ChildProcess floor_;
+    std::optional<View> view_;
+};
+
+TEST_F(FloorOnSway, GrimReadsTheStartPictureExactly)
+{
+    EXPECT_EQ(view_->client.width, 242);
+    EXPECT_EQ(view_->client.height, 242);
+    EXPECT_EQ(view_->title, "Floor");
+    EXPECT_TRUE(Shows(e2e::FieldModel{}, "at start"));
+}
+
+// Every modifier set reaches the client, each wtype a new virtual keyboard with a
+// keymap of its own, and the picture follows key by key across an edge.
+TEST_F(FloorOnSway, WtypeKeysAndModifiersArrive)
+{
+    struct Press {
+        const char* keysym;
+        std::uint16_t code;
+        unsigned mods;
+        int count;
+    };
+    const Press presses[] = {
+        {"Right", field::kKeyRight, 0, 1},          {"Right", field::kKeyRight, kCtrl, 1},
+        {"Right", field::kKeyRight, kShift, 1},     {"Right", field::kKeyRight, kAlt, 1},
+        {"Down", field::kKeyDown, kCtrl | kShift | kAlt, 1}, {"Left", field::kKeyLeft, kRightCtrl, 14},
+        {"Up", field::kKeyUp, kRightShift | kRightAlt, 8},   {"a", 'A', 0, 1},
+    };
+    e2e::FieldModel model;
+    for (const Press& p : presses) {
+        const field::TModifierSet shift{(p.mods & (kShift | kRightShift)) != 0, (p.mods & (kAlt | kRightAlt)) != 0,
+                                        (p.mods & (kCtrl | kRightCtrl)) != 0};
+        for (int i = 0; i < p.count; ++i) {
+            ASSERT_TRUE(sway_->Tap(p.keysym, p.mods)) << "wtype failed";
+            model.KeyDown(p.code, shift);
+        }
+        if (!Shows(model, std::string(p.keysym) + " with modifiers " + std::to_string(p.mods)))
+            return;
+    }
+    EXPECT_TRUE(model.Tiles()[1].Visible && model.Tiles()[2].Visible && model.Tiles()[3].Visible)
+        << "the route should end with the tile in four pieces: " << model.Describe();
+}
+
+TEST_F(FloorOnSway, SwayResizesTheContentToTheSizeAsked)
+{
+    ASSERT_TRUE(sway_->ResizeClient(kFloorId, 300, 200, 3s)) << "the content did not take 300x200";
+    // The floor keeps drawing 242x242 whatever it is told: sway shows what it commits.
+    EXPECT_EQ(sway_->FindView(kFloorId)->client.width, 300);
+}
+
+TEST_F(FloorOnSway, KillClosesTheWindowAndTheFloorEndsWithStatusZero)
+{
+    ASSERT_TRUE(sway_->Command("[app_id=\"" + std::string(kFloorId) + "\"] kill"));
+    const std::optional<int> status = floor_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the floor is still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << e2e::DescribeWaitStatus(*status);
+}
+
+TEST_F(FloorOnSway, AKilledCompositorEndsTheClient)
+{
+    sway_->Compositor().Stop();
+    const std::optional<int> status = floor_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the floor is still running with its compositor gone";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << e2e::DescribeWaitStatus(*status);
+}
+
+}  // namespace
+}  // namespace wl

@@ -1,0 +1,364 @@
+// SPDX-License-Identifier: MIT
+#include "sway_session.h"
+
+#include "json.h"
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace wl {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool OnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+template <typename Pred>
+bool WaitUntil(std::chrono::milliseconds timeout, Pred pred, std::chrono::milliseconds every = 10ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (pred())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(every);
+    }
+}
+
+// The tests' sway: one output, floating windows for the program and the floor (so that
+// they keep the size they ask for), a title bar drawn by sway, quick key repeat, and no
+// key bindings, so that every key reaches the client.
+std::string SwayConfig(int scale)
+{
+    std::ostringstream c;
+    c << "output HEADLESS-1 resolution 1280x1024 scale " << scale << "\n"
+      << "default_border normal\n"
+      << "default_floating_border normal\n"
+      << "for_window [app_id=\"org.ostrevan.Ostrevan\"] floating enable\n"
+      << "for_window [app_id=\"org.ostrevan.Floor\"] floating enable\n"
+      << "input type:keyboard repeat_delay 150\n"
+      << "input type:keyboard repeat_rate 30\n";
+    return c.str();
+}
+
+Rect RectOf(const Json& j) { return {j["x"].Int(), j["y"].Int(), j["width"].Int(), j["height"].Int()}; }
+
+const Json* FindNode(const Json& node, const std::function<bool(const Json&)>& match)
+{
+    if (match(node))
+        return &node;
+    for (const char* list : {"nodes", "floating_nodes"})
+        for (const Json& child : node[list].Items())
+            if (const Json* found = FindNode(child, match))
+                return found;
+    return nullptr;
+}
+
+// The keysym of the modifier key and wtype's name of its modifier, for each bit.
+struct ModifierKey {
+    unsigned bit;
+    const char* keysym;
+    const char* modifier;
+};
+constexpr ModifierKey kModifierKeys[] = {
+    {kCtrl, "Control_L", "ctrl"},      {kShift, "Shift_L", "shift"},      {kAlt, "Alt_L", "alt"},
+    {kRightCtrl, "Control_R", "ctrl"}, {kRightShift, "Shift_R", "shift"}, {kRightAlt, "Alt_R", "alt"},
+};
+
+}  // namespace
+
+std::string SwayUnavailableReason()
+{
+    for (const char* program : {"sway", "wtype", "grim"})
+        if (!OnPath(program))
+            return std::string(program) + " is not installed (Debian: sway, wtype, grim)";
+    if (geteuid() == 0 && (!OnPath("setpriv") || !getpwnam("nobody")))
+        return "running as root, with no setpriv or no user nobody to run sway as";
+    return "";
+}
+
+SwaySession::SwaySession(const std::string& log_dir, int scale) : log_dir_(log_dir), scale_(scale)
+{
+    char dir_template[] = "/tmp/ostrevan-sway-XXXXXX";
+    if (!mkdtemp(dir_template))
+        throw std::runtime_error("cannot make sway's runtime directory");
+    runtime_dir_ = dir_template;
+    std::ofstream(runtime_dir_ + "/config") << SwayConfig(scale);
+
+    e2e::SpawnOptions o;
+    o.argv = {"sway", "-c", runtime_dir_ + "/config"};
+    if (geteuid() == 0) {
+        // sway will not run as root: as nobody, owning its runtime directory, killed
+        // with the test should the test die first.
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody || chown(runtime_dir_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
+            chown((runtime_dir_ + "/config").c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+            throw std::runtime_error("cannot give sway's runtime directory to the user nobody");
+        o.argv.insert(o.argv.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                                       "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups",
+                                       "--pdeathsig=KILL", "--"});
+    }
+    chmod(runtime_dir_.c_str(), 0700);
+    o.set_env = {{"XDG_RUNTIME_DIR", runtime_dir_}, {"HOME", runtime_dir_}, {"WLR_BACKENDS", "headless"},
+                 {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}};
+    o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "I3SOCK"};
+    o.output_path = log_dir_ + "/sway.log";
+    sway_ = ChildProcess(o);
+    WaitForSockets();
+
+    // With no input devices the seat has no keyboard, and a client binds one only
+    // when it appears: one virtual keyboard for the whole session, there from the start.
+    e2e::SpawnOptions k;
+    k.argv = {"wtype", "-s", "86400000"};
+    k.set_env = ClientEnvironment();
+    k.unset_env = ClientUnsetEnvironment();
+    k.output_path = log_dir_ + "/wtype.log";
+    keyboard_ = ChildProcess(k);
+    const bool has_keyboard = WaitUntil(5s, [&] {
+        const Json inputs = Json::Parse(Ipc(100, ""));
+        for (const Json& input : inputs.Items())
+            if (input["type"].String() == "keyboard")
+                return true;
+        return !keyboard_.Running();
+    });
+    if (!has_keyboard || !keyboard_.Running())
+        throw std::runtime_error("the virtual keyboard did not appear on sway's seat\n" + Log());
+}
+
+SwaySession::~SwaySession()
+{
+    keyboard_.Stop();
+    sway_.Stop();
+    std::error_code ignored;
+    fs::remove_all(runtime_dir_, ignored);
+}
+
+void SwaySession::WaitForSockets()
+{
+    const bool up = WaitUntil(10s, [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(runtime_dir_, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
+                wayland_display_ = name;
+            if (name.rfind("sway-ipc.", 0) == 0)
+                ipc_path_ = entry.path().string();
+        }
+        return (!wayland_display_.empty() && !ipc_path_.empty()) || !sway_.Running();
+    });
+    if (!up || !sway_.Running())
+        throw std::runtime_error("sway did not come up: " +
+                                 (sway_.Running() ? std::string("no sockets after 10 s")
+                                                  : e2e::DescribeWaitStatus(*sway_.ExitStatus())) +
+                                 "\n" + Log());
+    // The output exists once sway answers with it.
+    const bool output = WaitUntil(5s, [&] { return Ipc(3, "").find("HEADLESS-1") != std::string::npos; });
+    if (!output)
+        throw std::runtime_error("sway has no output HEADLESS-1\n" + Log());
+}
+
+std::vector<std::pair<std::string, std::string>> SwaySession::ClientEnvironment() const
+{
+    return {{"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", wayland_display_}};
+}
+
+std::string SwaySession::Log() const { return e2e::ReadFileText(log_dir_ + "/sway.log"); }
+
+std::string SwaySession::Ipc(std::uint32_t type, const std::string& payload)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, ipc_path_.c_str(), sizeof addr.sun_path - 1);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return "";
+    }
+    // "i3-ipc", the payload's length, the message type, the payload; the reply likewise.
+    std::string message = "i3-ipc";
+    const std::uint32_t header[2] = {static_cast<std::uint32_t>(payload.size()), type};
+    message.append(reinterpret_cast<const char*>(header), sizeof header);
+    message += payload;
+    std::string reply;
+    if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size())) {
+        char buf[65536];
+        std::size_t want = 14;
+        ssize_t n;
+        while (reply.size() < want && (n = read(fd, buf, sizeof buf)) > 0) {
+            reply.append(buf, static_cast<std::size_t>(n));
+            if (reply.size() >= 14) {
+                std::uint32_t length;
+                std::memcpy(&length, reply.data() + 6, sizeof length);
+                want = 14 + length;
+            }
+        }
+    }
+    close(fd);
+    return reply.size() >= 14 ? reply.substr(14) : "";
+}
+
+bool SwaySession::Command(const std::string& command, std::string* why)
+{
+    const std::string reply = Ipc(0, command);
+    const bool ok = reply.find("\"success\": true") != std::string::npos ||
+                    reply.find("\"success\":true") != std::string::npos;
+    if (!ok && why)
+        *why = reply.empty() ? "no reply from sway" : reply;
+    return ok;
+}
+
+std::optional<View> SwaySession::FindView(const std::string& app_id)
+{
+    const std::string text = Ipc(4, "");
+    if (text.empty())
+        return std::nullopt;
+    const Json tree = Json::Parse(text);
+    const Json* node = FindNode(tree, [&](const Json& n) { return n["app_id"].String() == app_id; });
+    if (!node)
+        return std::nullopt;
+    View v;
+    v.pid = (*node)["pid"].Int();
+    v.title = (*node)["name"].String();
+    v.focused = (*node)["focused"].Bool();
+    v.outer = RectOf((*node)["rect"]);
+    const Rect inner = RectOf((*node)["window_rect"]);
+    v.client = {v.outer.x + inner.x, v.outer.y + inner.y, inner.width, inner.height};
+    return v;
+}
+
+std::optional<View> SwaySession::WaitForView(const std::string& app_id, ChildProcess& client,
+                                             std::chrono::milliseconds timeout)
+{
+    std::optional<View> view;
+    WaitUntil(timeout, [&] {
+        view = FindView(app_id);
+        return (view && view->focused && view->client.width > 0) || !client.Running();
+    });
+    if (!client.Running() || !view || !view->focused || view->client.width <= 0)
+        return std::nullopt;
+    return view;
+}
+
+std::optional<Picture> SwaySession::Grab(const Rect& rect)
+{
+    const std::string path = log_dir_ + "/grab-" + std::to_string(++grabs_ % 2) + ".ppm";
+    std::ostringstream geometry;
+    geometry << rect.x << ',' << rect.y << ' ' << rect.width << 'x' << rect.height;
+    e2e::SpawnOptions o;
+    o.argv = {"grim", "-t", "ppm", "-g", geometry.str(), path};
+    o.set_env = ClientEnvironment();
+    o.unset_env = ClientUnsetEnvironment();
+    o.output_path = log_dir_ + "/grim.log";
+    ChildProcess grim(o);
+    const std::optional<int> status = grim.WaitFor(10s);
+    if (!status || *status != 0)
+        return std::nullopt;
+    std::optional<Picture> picture = ReadPpm(path);
+    if (!picture || picture->width != rect.width * scale_ || picture->height != rect.height * scale_)
+        return std::nullopt;
+    return picture;
+}
+
+bool SwaySession::ResizeClient(const std::string& app_id, int width, int height, std::chrono::milliseconds timeout)
+{
+    // "resize set" sizes the container: the border and the title bar are added to what
+    // the client should get, and what it then shows corrects the guess once.
+    std::optional<View> view = FindView(app_id);
+    if (!view)
+        return false;
+    int extra_w = view->outer.width - view->client.width;
+    int extra_h = view->outer.height - view->client.height;
+    const std::string criteria = "[app_id=\"" + app_id + "\"] ";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!Command(criteria + "resize set " + std::to_string(width + extra_w) + " " + std::to_string(height + extra_h)))
+            return false;
+        WaitUntil(timeout / 3, [&] {
+            view = FindView(app_id);
+            return view && view->client.width == width && view->client.height == height;
+        });
+        if (!view)
+            return false;
+        if (view->client.width == width && view->client.height == height)
+            return true;
+        extra_w += width - view->client.width;
+        extra_h += height - view->client.height;
+    }
+    return false;
+}
+
+std::vector<std::string> SwaySession::KeyArguments(const std::string& keysym, unsigned mods,
+                                                   std::chrono::milliseconds held) const
+{
+    std::vector<std::string> argv = {"wtype"};
+    for (const ModifierKey& m : kModifierKeys)
+        if (mods & m.bit)
+            argv.insert(argv.end(), {"-P", m.keysym, "-M", m.modifier});
+    if (held.count() > 0)
+        argv.insert(argv.end(), {"-P", keysym, "-s", std::to_string(held.count()), "-p", keysym});
+    else
+        argv.insert(argv.end(), {"-k", keysym});
+    for (auto m = std::rbegin(kModifierKeys); m != std::rend(kModifierKeys); ++m)
+        if (mods & m->bit)
+            argv.insert(argv.end(), {"-m", m->modifier, "-p", m->keysym});
+    return argv;
+}
+
+bool SwaySession::Tap(const std::string& keysym, unsigned mods)
+{
+    ChildProcess typist = Hold(keysym, mods, 0ms);
+    const std::optional<int> status = typist.WaitFor(10s);
+    return status && *status == 0;
+}
+
+ChildProcess SwaySession::Hold(const std::string& keysym, unsigned mods, std::chrono::milliseconds held)
+{
+    e2e::SpawnOptions o;
+    o.argv = KeyArguments(keysym, mods, held);
+    o.set_env = ClientEnvironment();
+    o.unset_env = ClientUnsetEnvironment();
+    o.output_path = log_dir_ + "/wtype-keys.log";
+    return ChildProcess(o);
+}
+
+std::optional<Picture> ReadPpm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    if (!(in >> magic >> width >> height >> maxval) || magic != "P6" || maxval != 255 || width <= 0 || height <= 0)
+        return std::nullopt;
+    in.get();  // the one whitespace byte before the pixels
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * height * 3);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return std::nullopt;
+    Picture p(width, height, 0);
+    for (std::size_t i = 0; i < p.pixels.size(); ++i)
+        p.pixels[i] = static_cast<e2e::Rgb>(bytes[3 * i]) << 16 | static_cast<e2e::Rgb>(bytes[3 * i + 1]) << 8 |
+                      bytes[3 * i + 2];
+    return p;
+}
+
+}  // namespace wl
