@@ -23,7 +23,13 @@ add_custom_command(
     COMMAND ${wayland_floor_scanner} private-code ${wayland_floor_xml} ${wayland_floor_gen}/xdg-shell-protocol.c
     DEPENDS ${wayland_floor_xml}
     VERBATIM)
+# The floor is measured, not tested: it is built with the field rules' sources and
+# without the sanitizers of a sanitizer build, which would make it slower than a floor.
+get_filename_component(wayland_floor_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 add_executable(wayland_floor ${CMAKE_CURRENT_LIST_DIR}/wayland_floor.cpp
+    ${wayland_floor_root}/field/tile_moves.cpp ${wayland_floor_root}/field/ghost_tiles.cpp
     ${wayland_floor_gen}/xdg-shell-client-protocol.h ${wayland_floor_gen}/xdg-shell-protocol.c)
-target_include_directories(wayland_floor PRIVATE ${wayland_floor_gen})
-target_link_libraries(wayland_floor PRIVATE field PkgConfig::WAYLAND_FLOOR)
+target_include_directories(wayland_floor PRIVATE ${wayland_floor_gen} ${wayland_floor_root})
+target_compile_options(wayland_floor PRIVATE -fno-sanitize=all)
+target_link_options(wayland_floor PRIVATE -fno-sanitize=all)
+target_link_libraries(wayland_floor PRIVATE PkgConfig::WAYLAND_FLOOR)
