@@ -2,6 +2,7 @@
 #include "sway_session.h"
 
 #include "json.h"
+#include "../e2e/x_session.h"  // WaitUntil
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -21,8 +22,7 @@ namespace wl {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-namespace {
+using e2e::WaitUntil;
 
 bool OnPath(const char* program)
 {
@@ -34,18 +34,7 @@ bool OnPath(const char* program)
     return false;
 }
 
-template <typename Pred>
-bool WaitUntil(std::chrono::milliseconds timeout, Pred pred, std::chrono::milliseconds every = 10ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (pred())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(every);
-    }
-}
+namespace {
 
 // The tests' sway: one output, floating windows for the program and the floor (so that
 // they keep the size they ask for), a title bar drawn by sway, quick key repeat, and no

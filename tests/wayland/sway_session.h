@@ -42,6 +42,9 @@ struct View {
 // Modifiers held around a key: the same bits as the X screen tests' (e2e::Modifier).
 enum Modifier : unsigned { kCtrl = 1, kShift = 2, kAlt = 4, kRightCtrl = 8, kRightShift = 16, kRightAlt = 32 };
 
+// True if the program is in one of PATH's folders.
+bool OnPath(const char* program);
+
 // Why sway cannot run here, or "" when it can (the binaries the session uses are there).
 std::string SwayUnavailableReason();
 

@@ -2,9 +2,13 @@
 // The Wayland screen tests' own fixture, proven on the floor client (bench/wayland_floor):
 // a private sway comes up as an unprivileged user, a client finds it, grim reads its
 // pixels exactly, wtype's keys and modifiers arrive, sway resizes and closes it, and a
-// killed compositor is seen as such. A fault here is the fixture's, not the program's.
+// killed compositor is seen as such; weston headless comes up and its screenshot and
+// scene graph find a client's pixels. A fault here is the fixture's, not the program's.
 #include "field/tile_moves.h"
 #include "sway_session.h"
+#include "weston_session.h"
+
+#include "../e2e/x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -139,6 +143,44 @@ TEST_F(FloorOnSway, AKilledCompositorEndsTheClient)
     const std::optional<int> status = floor_.WaitFor(5s);
     ASSERT_TRUE(status) << "the floor is still running with its compositor gone";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << e2e::DescribeWaitStatus(*status);
+}
+
+TEST(FloorOnWeston, TheScreenshotShowsTheStartPictureWhereTheSceneGraphSays)
+{
+    const std::string why = WestonUnavailableReason();
+    if (!why.empty()) {
+        ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << why;
+        GTEST_SKIP() << why;
+    }
+    char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    {
+        WestonSession weston(dir);
+        e2e::SpawnOptions o;
+        o.argv = {OSTREVAN_WAYLAND_FLOOR, kFloorId};
+        o.set_env = weston.ClientEnvironment();
+        o.unset_env = {"DISPLAY"};
+        o.output_path = dir + "/floor.log";
+        ChildProcess floor(o);
+        const std::optional<WestonView> view = weston.WaitForToplevel(kFloorId, floor, 10s);
+        ASSERT_TRUE(view) << "weston shows no toplevel of the floor\n" << weston.Log();
+        EXPECT_EQ(view->title, "Floor");
+        ASSERT_EQ(view->width, 242);
+        ASSERT_EQ(view->height, 242);
+        const Picture want = e2e::FieldModel{}.Render();
+        std::optional<Picture> got;
+        e2e::WaitUntil(5s, [&] {
+            const std::optional<Picture> shot = weston.Screenshot();
+            if (shot && view->x >= 0 && view->y >= 0 && view->x + 242 <= shot->width && view->y + 242 <= shot->height)
+                got = Crop(*shot, view->x, view->y, 242, 242);
+            return got && *got == want;
+        }, 100ms);
+        ASSERT_TRUE(got) << "no screenshot of the floor's place";
+        EXPECT_EQ(*got, want) << e2e::DescribeDifference(*got, want);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

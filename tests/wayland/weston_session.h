@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// A private weston for one test on its headless backend, drawn with pixman, with the
+// debug protocol that its screenshots and its scene graph need. weston offers no
+// server-side decorations, so a client draws its own frame there. It has no seat, so
+// no keys: those are tested on sway.
+#pragma once
+
+#include "../e2e/child_process.h"
+#include "../e2e/field_picture.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wl {
+
+// One surface's view as weston's scene graph lists it.
+struct WestonView {
+    std::string role;    // xdg_toplevel, or "(null)" for a subsurface or the shell's own
+    std::string title;   // a toplevel's title ("" otherwise)
+    std::string app_id;
+    int pid = 0;
+    int x = 0, y = 0;    // where its surface lies on the output
+    int width = 0, height = 0;
+};
+
+// Why weston cannot run here, or "" when it can.
+std::string WestonUnavailableReason();
+
+class WestonSession {
+public:
+    // Starts weston with a 1024x768 output and waits for its socket. Throws std::runtime_error.
+    explicit WestonSession(const std::string& log_dir);
+    ~WestonSession();
+    WestonSession(const WestonSession&) = delete;
+    WestonSession& operator=(const WestonSession&) = delete;
+
+    std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
+    std::string Log() const;
+
+    std::vector<WestonView> Views();
+    // The toplevel of that app id once it has a size; nothing if the client ends first
+    // or the time runs out.
+    std::optional<WestonView> WaitForToplevel(const std::string& app_id, e2e::ChildProcess& client,
+                                              std::chrono::milliseconds timeout);
+    // The whole output, through weston-screenshooter.
+    std::optional<e2e::Picture> Screenshot();
+
+private:
+    std::string runtime_dir_;
+    std::string log_dir_;
+    int shots_ = 0;
+    e2e::ChildProcess weston_;
+};
+
+// The part of a picture inside the rectangle (which must lie inside it).
+e2e::Picture Crop(const e2e::Picture& picture, int x, int y, int width, int height);
+
+}  // namespace wl
