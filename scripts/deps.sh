@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the scripts in this folder: installs the Debian packages a task needs
-# when they are missing, as root or through sudo, and says what is missing otherwise.
+# when they are missing: as root directly, otherwise through sudo, which asks for the
+# user's password when it needs one; without sudo it says what is missing.
 
 # Packages every build needs.
 OSTREVAN_BUILD_PACKAGES="cmake g++ make libx11-dev"
@@ -26,11 +27,11 @@ ostrevan_missing_packages() {
 }
 
 # ostrevan_root_command LINE...: prints what runs a command as root (nothing when this
-# is root already, else sudo if it asks no password); otherwise prints each LINE as
-# the reason and fails.
+# is root already, else sudo, which may ask for a password); without sudo prints each
+# LINE as the reason and fails.
 ostrevan_root_command() {
     [ "$(id -u)" -eq 0 ] && return 0
-    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    if command -v sudo >/dev/null 2>&1; then
         echo sudo
         return 0
     fi
@@ -48,10 +49,15 @@ ostrevan_ensure_packages() {
     [ -z "$missing" ] && return 0
     local sudo
     sudo=$(ostrevan_root_command "these Debian packages are missing:$missing" \
-        "install them (apt-get install$missing) or run this as root") || return 1
-    echo "ostrevan: installing$missing" >&2
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 &&
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing >&2
+        "install them as root: apt-get install$missing") || return 1
+    echo "ostrevan: installing$missing${sudo:+ (through sudo, which may ask for your password)}" >&2
+    # sudo clears the environment, so the front end is set on the far side of it.
+    if ! { $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 &&
+           $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+               --no-install-recommends $missing >&2; }; then
+        echo "ostrevan: could not install$missing" >&2
+        return 1
+    fi
 }
 
 # ostrevan_ensure_i386: lets apt install i386 packages alongside the machine's own.
@@ -61,6 +67,6 @@ ostrevan_ensure_i386() {
     local sudo
     sudo=$(ostrevan_root_command \
         "Wine's 32-bit loader needs the i386 architecture: run dpkg --add-architecture i386 as root") || return 1
-    echo "ostrevan: adding the i386 architecture for Wine's 32-bit loader" >&2
-    $sudo dpkg --add-architecture i386
+    echo "ostrevan: adding the i386 architecture for Wine's 32-bit loader${sudo:+ (through sudo)}" >&2
+    $sudo dpkg --add-architecture i386 || { echo "ostrevan: could not add the i386 architecture" >&2; return 1; }
 }
