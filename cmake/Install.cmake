@@ -4,11 +4,15 @@
 #
 # On Linux, besides the program: the desktop entry, the icon at its sizes in the
 # hicolor theme and the AppStream metainfo, each in its freedesktop place, all named
-# after the application id.
+# after the application id; the manual page; and in share/doc/ostrevan the copyright
+# and changelog files a Debian package carries.
 include(GNUInstallDirs)
 
 set(OSTREVAN_APP_ID org.ostrevan.Ostrevan)
 set(OSTREVAN_ICON_SIZES 32 48 64 128 256)
+# The day this version was released: the metainfo's release entry and the manual
+# page's date (packaging/debian/changelog names it too; tests/packaging checks they agree).
+set(OSTREVAN_RELEASE_DATE 2026-12-18)
 
 install(TARGETS ostrevan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -29,13 +33,55 @@ configure_file(${packaging}/${OSTREVAN_APP_ID}.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/${OSTREVAN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${OSTREVAN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# The manual page and the package's changelog, compressed as Debian wants them.
+configure_file(${packaging}/ostrevan.1.in ${PROJECT_BINARY_DIR}/ostrevan.1 @ONLY)
+set(man_gz ${PROJECT_BINARY_DIR}/ostrevan.1.gz)
+set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
+foreach(pair "${PROJECT_BINARY_DIR}/ostrevan.1|${man_gz}" "${packaging}/debian/changelog|${changelog_gz}")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 input)
+    list(GET pair 1 output)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
+        DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
+        VERBATIM)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${man_gz} ${changelog_gz})
+install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The copyright file in Debian's machine-readable format, made from LICENSE: its
+# copyright line, and the permission notice below it as the licence's text.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(Permission .*[^\n])\n*$")
+    message(FATAL_ERROR "LICENSE has no copyright line followed by the permission notice")
+endif()
+set(copyright_holder "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "\n\n" "\n.\n" licence_text "${CMAKE_MATCH_2}")
+string(REGEX REPLACE "\n" "\n " licence_text " ${licence_text}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Ostrevan
+
+Files: *
+Copyright: ${copyright_holder}
+License: Expat
+
+License: Expat
+${licence_text}
+")
+set(docdir ${CMAKE_INSTALL_DATADIR}/doc/ostrevan)
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${changelog_gz} DESTINATION ${docdir})
+
 # The Debian package. Its library dependencies come from dpkg-shlibdeps, so they name
 # whatever the build machine's libraries are (libc6, libstdc++6, libx11-6 ...).
-set(OSTREVAN_PACKAGE_MAINTAINER "Ostrevan developers <ostrevan@localhost>"
+# The address is under the reserved .invalid domain: mail to it goes nowhere, so a
+# distributor sets their own.
+set(OSTREVAN_PACKAGE_MAINTAINER "The Ostrevan developers <developers@ostrevan.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrevan)
-set(CPACK_PACKAGE_VENDOR "Ostrevan developers")
+set(CPACK_PACKAGE_VENDOR "The Ostrevan developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tile on a field whose opposite edges are joined")
 set(CPACK_PACKAGE_DESCRIPTION
     "A teal tile on a white square field whose opposite edges are joined. The arrow
@@ -45,7 +91,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OSTREVAN_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# x11 is Debian's section for programs with a window that fit no other; games would
+# put the program in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -51,7 +51,8 @@ dpkg --root="$root" --force-not-root --install "$deb" || fail "dpkg could not in
 program=$root/usr/bin/ostrevan
 [ -x "$program" ] || fail "the package has no /usr/bin/ostrevan"
 for f in usr/share/applications/org.ostrevan.Ostrevan.desktop usr/share/metainfo/org.ostrevan.Ostrevan.metainfo.xml \
-         usr/share/icons/hicolor/32x32/apps/org.ostrevan.Ostrevan.png usr/share/icons/hicolor/256x256/apps/org.ostrevan.Ostrevan.png; do
+         usr/share/icons/hicolor/32x32/apps/org.ostrevan.Ostrevan.png usr/share/icons/hicolor/256x256/apps/org.ostrevan.Ostrevan.png \
+         usr/share/man/man1/ostrevan.1.gz usr/share/doc/ostrevan/copyright usr/share/doc/ostrevan/changelog.gz; do
     [ -f "$root/$f" ] || fail "the package has no /$f"
 done
 if file "$program" | grep -q 'not stripped'; then fail "the packaged program is not stripped"; fi

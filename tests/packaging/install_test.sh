@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks what lands there: exactly the
 # expected files, a desktop entry and metainfo that validate and agree with each
-# other, and icons of the sizes their folders name, the 32 by 32 one being the
-# program's own icon pixel for pixel.
+# other, a manual page and changelog of this version, and icons of the sizes their
+# folders name, the 32 by 32 one being the program's own icon pixel for pixel.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -17,11 +17,14 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/ostrevan
 share/applications/$id.desktop
+share/doc/ostrevan/changelog.gz
+share/doc/ostrevan/copyright
 share/icons/hicolor/128x128/apps/$id.png
 share/icons/hicolor/256x256/apps/$id.png
 share/icons/hicolor/32x32/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
 share/icons/hicolor/64x64/apps/$id.png
+share/man/man1/ostrevan.1.gz
 share/metainfo/$id.metainfo.xml"
 got=$(cd "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "installed files differ from the expected list:
@@ -43,6 +46,20 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
     fail "the metainfo does not launch the installed desktop entry"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+
+# The manual page reads without a complaint from man, and names this version; the
+# changelog's latest entry is this version, released the day the metainfo says.
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/ostrevan.1.gz" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || fail "man complains about the manual page: $man_warnings"
+zcat "$prefix/share/man/man1/ostrevan.1.gz" | grep -q "^\.TH OSTREVAN 1 .*\"Ostrevan $version\"" ||
+    fail "the manual page does not name version $version"
+changelog=$(zcat "$prefix/share/doc/ostrevan/changelog.gz")
+[ "$(sed -n '1s/^ostrevan (\([^)]*\)).*/\1/p' <<<"$changelog")" = "$version" ] ||
+    fail "the changelog's latest entry is not version $version: $(head -1 <<<"$changelog")"
+released=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' "$metainfo")
+changelog_day=$(date -u -d "$(sed -n '0,/^ -- /s/^ -- .*>  //p' <<<"$changelog")" +%F)
+[ "$changelog_day" = "$released" ] ||
+    fail "the changelog's latest entry is of $changelog_day, the metainfo's release of $released"
 
 for dir in "$prefix"/share/icons/hicolor/*/apps; do
     size=$(basename "$(dirname "$dir")")
