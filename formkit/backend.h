@@ -81,4 +81,7 @@ std::string ProgramName();
 // Connects to the windowing system; throws EPlatformError (with a one-line message) if it cannot.
 std::unique_ptr<Backend> CreateBackend();
 
+// The Xlib backend's own factory, which CreateBackend uses on Linux; throws as it does.
+std::unique_ptr<Backend> CreateX11Backend();
+
 }  // namespace formkit

@@ -12,6 +12,7 @@ namespace formkit {
 enum : Word {
     VK_BACK = 8,
     VK_TAB = 9,
+    VK_CLEAR = 12,  // the keypad's centre key without NumLock
     VK_RETURN = 13,
     VK_SHIFT = 16,
     VK_CONTROL = 17,

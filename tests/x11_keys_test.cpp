@@ -1,12 +1,34 @@
 // SPDX-License-Identifier: MIT
-// Key symbols to virtual-key codes, as the Xlib backend delivers them.
+// The Xlib backend's key rules, each on its own: key symbols to virtual-key codes,
+// the keypad's NumLock rule, the X state to the shift state, a modifier's own flag.
 #include "formkit/keys.h"
+#include "formkit/keysyms.h"
 #include "formkit/x11/x11_keys.h"
 
-#include <X11/keysym.h>
+// gtest before the X headers: X.h defines None as a macro, which gtest uses as a name.
 #include <gtest/gtest.h>
 
+#include <X11/X.h>
+#include <X11/keysym.h>
+
 using namespace formkit;
+
+namespace {
+
+// The three flags that matter, as "sca" letters ("-" for none), for readable tables.
+std::string Flags(TShiftState s)
+{
+    std::string out;
+    if (s.Contains(ssShift))
+        out += 's';
+    if (s.Contains(ssCtrl))
+        out += 'c';
+    if (s.Contains(ssAlt))
+        out += 'a';
+    return out.empty() ? "-" : out;
+}
+
+}  // namespace
 
 TEST(X11Keys, SymbolsMapToVirtualKeys)
 {
@@ -24,7 +46,73 @@ TEST(X11Keys, SymbolsMapToVirtualKeys)
         {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU},
         {XK_Escape, VK_ESCAPE}, {XK_Return, VK_RETURN}, {XK_space, VK_SPACE}, {XK_comma, VK_OEM_COMMA},
         {XK_VoidSymbol, 0}, {XK_exclam, 0},
+        {XK_KP_Begin, VK_CLEAR}, {XK_KP_5, VK_NUMPAD0 + 5}, {XK_F24, VK_F1 + 23}, {XK_KP_Enter, VK_RETURN},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(x11::KeyFromKeysym(c.sym), c.vk) << "keysym 0x" << std::hex << c.sym;
+        EXPECT_EQ(KeyFromKeysym(static_cast<std::uint32_t>(c.sym)), c.vk) << "keysym 0x" << std::hex << c.sym;
+}
+
+TEST(X11Keys, KeypadGivesDigitsOnlyWithNumLockOnAndShiftUp)
+{
+    const struct {
+        const char* name;
+        unsigned long plain, shifted;
+        bool numLock, shiftDown;
+        unsigned long want;
+    } cases[] = {
+        {"keypad 4, NumLock off", XK_KP_Left, XK_KP_4, false, false, XK_KP_Left},
+        {"keypad 4, NumLock on", XK_KP_Left, XK_KP_4, true, false, XK_KP_4},
+        {"keypad 4, NumLock on, Shift held", XK_KP_Left, XK_KP_4, true, true, XK_KP_Left},
+        {"keypad 4, NumLock off, Shift held", XK_KP_Left, XK_KP_4, false, true, XK_KP_Left},
+        {"keypad centre, NumLock on", XK_KP_Begin, XK_KP_5, true, false, XK_KP_5},
+        {"a letter is not the keypad's", XK_a, XK_A, true, false, XK_a},
+        {"keypad key whose second level is not the keypad's", XK_KP_Left, XK_4, true, false, XK_KP_Left},
+        {"arrow key with no second symbol", XK_Left, NoSymbol, true, false, XK_Left},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeypadKeysym(static_cast<std::uint32_t>(c.plain), static_cast<std::uint32_t>(c.shifted), c.numLock, c.shiftDown),
+                  c.want)
+            << c.name;
+}
+
+TEST(X11Keys, StateGivesShiftCtrlAndAltFromItsOwnBits)
+{
+    const struct {
+        const char* name;
+        unsigned state, altMask;
+        const char* want;
+    } cases[] = {
+        {"nothing held", 0, Mod1Mask, "-"},
+        {"Shift", ShiftMask, Mod1Mask, "s"},
+        {"Ctrl", ControlMask, Mod1Mask, "c"},
+        {"Alt on Mod1", Mod1Mask, Mod1Mask, "a"},
+        {"all three", ShiftMask | ControlMask | Mod1Mask, Mod1Mask, "sca"},
+        {"Caps Lock and NumLock count for nothing", LockMask | Mod2Mask, Mod1Mask, "-"},
+        {"Alt where this server maps it", Mod3Mask, Mod3Mask, "a"},
+        {"Mod1 is not Alt when Alt is elsewhere", Mod1Mask, Mod3Mask, "-"},
+        {"pointer buttons count for nothing", Button1Mask | Button3Mask, Mod1Mask, "-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Flags(x11::ShiftFromState(c.state, c.altMask)), c.want) << c.name;
+}
+
+TEST(X11Keys, ModifierKeyCountsAsHeldInItsOwnPress)
+{
+    TShiftState ctrlHeld;
+    ctrlHeld << ssCtrl;
+    const struct {
+        const char* name;
+        Word key;
+        TShiftState before;
+        const char* want;
+    } cases[] = {
+        {"Shift's own press", VK_SHIFT, {}, "s"},
+        {"Ctrl's own press", VK_CONTROL, {}, "c"},
+        {"Alt's own press", VK_MENU, {}, "a"},
+        {"Shift pressed with Ctrl held", VK_SHIFT, ctrlHeld, "sc"},
+        {"an arrow adds nothing", VK_LEFT, {}, "-"},
+        {"an arrow keeps what is held", VK_RIGHT, ctrlHeld, "c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Flags(WithOwnFlag(c.key, c.before)), c.want) << c.name;
 }

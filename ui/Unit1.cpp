@@ -8,6 +8,10 @@
 
 using namespace formkit;
 
+// The field rules name the arrow keys by the codes the library delivers.
+static_assert(field::kKeyLeft == VK_LEFT && field::kKeyUp == VK_UP && field::kKeyRight == VK_RIGHT &&
+              field::kKeyDown == VK_DOWN);
+
 TForm1* Form1 = nullptr;
 
 namespace {

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Translating X key symbols to the library's virtual-key codes.
+// The X core state of a key event to the library's shift state. Plain integers, so it
+// is tested without a server.
 #pragma once
 
-#include "formkit/types.h"
+#include "formkit/keys.h"
 
 namespace formkit::x11 {
 
-// The virtual-key code for an X keysym, or 0 for a key the library does not deliver.
-// Keypad symbols keep the difference NumLock makes: KP_Left is VK_LEFT, KP_4 is VK_NUMPAD4.
-Word KeyFromKeysym(unsigned long keysym);
+// Shift, Ctrl and Alt as a key event's state has them; altMask is the ModN bit (or
+// bits) this server's modifier map gives Alt. Lock and NumLock count for nothing.
+TShiftState ShiftFromState(unsigned state, unsigned altMask);
 
 }  // namespace formkit::x11

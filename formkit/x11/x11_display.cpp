@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+// The connection to the X server: opening it, its error handlers, the atoms the
+// backend names, and the screen's resolution.
+#include "formkit/backend.h"
+#include "formkit/errors.h"
+#include "formkit/x11/x11_display.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xproto.h>
+#include <X11/Xresource.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>  // program_invocation_short_name
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace formkit {
+
+std::string ProgramName() { return program_invocation_short_name; }
+
+namespace x11 {
+
+namespace {
+
+const char* const kAtomNames[ATOM_COUNT] = {
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID",
+    "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK",
+};
+
+// A lost connection cannot be recovered from; Xlib exits if this returns, so it does not.
+int OnIoError(Display*)
+{
+    std::fprintf(stderr, "%s: lost the connection to the X server\n", ProgramName().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+bool trapping = false;  // errors are expected, and ignored, while set
+
+int OnXError(Display* dpy, XErrorEvent* e)
+{
+    // Taking the focus fails harmlessly when the window stopped being viewable on the
+    // way; the request is sent without waiting for its answer, so its error lands here.
+    if (e->request_code == X_SetInputFocus && e->error_code == BadMatch)
+        return 0;
+    if (trapping)
+        return 0;
+    char text[128];
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "%s: X error: %s (request %d.%d)\n", ProgramName().c_str(), text, e->request_code, e->minor_code);
+    return 0;
+}
+
+// Folds a text's white space into single spaces, trimmed, so it reads as one line.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            c = ' ';
+        if (c != ' ' || (!line.empty() && line.back() != ' '))
+            line += c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+// Xlib writes a server's reason for refusing a connection straight to stderr, on
+// lines of its own; catch that text, so that the refusal is one line that carries it.
+// The text goes through a pipe that never blocks: more than it holds would be lost,
+// not hang the program.
+Display* OpenDisplay(std::string& refusal)
+{
+    std::fflush(stderr);
+    int pipeFds[2];
+    const int saved = dup(STDERR_FILENO);
+    if (saved < 0 || pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        if (saved >= 0)
+            close(saved);
+        return XOpenDisplay(nullptr);
+    }
+    dup2(pipeFds[1], STDERR_FILENO);
+    close(pipeFds[1]);
+    Display* dpy = XOpenDisplay(nullptr);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    if (dpy) {
+        std::fputs(text.c_str(), stderr);
+        return dpy;
+    }
+    refusal = OneLine(text);
+    return nullptr;
+}
+
+}  // namespace
+
+void OpenX11Display(X11Display& d)
+{
+    XSetIOErrorHandler(OnIoError);
+    XSetErrorHandler(OnXError);
+    std::string refusal;
+    d.dpy = OpenDisplay(refusal);
+    if (!d.dpy) {
+        const char* name = XDisplayName(nullptr);
+        if (!name || !*name)
+            throw EPlatformError("cannot open a display: DISPLAY is not set");
+        throw EPlatformError(std::string("cannot open display \"") + name + "\"" + (refusal.empty() ? "" : ": " + refusal));
+    }
+    const int screen = DefaultScreen(d.dpy);
+    d.root = RootWindow(d.dpy, screen);
+    d.visual = DefaultVisual(d.dpy, screen);
+    d.depth = DefaultDepth(d.dpy, screen);
+    if (d.visual->c_class != TrueColor && d.visual->c_class != DirectColor)
+        throw EPlatformError("the X server's default visual has no true colour");
+    XInternAtoms(d.dpy, const_cast<char**>(kAtomNames), ATOM_COUNT, False, d.atoms);
+    // A held key then comes as presses alone, not as a release and a press each time.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(d.dpy, True, &supported);
+}
+
+void Trapped(Display* dpy, const std::function<void()>& requests)
+{
+    XSync(dpy, False);
+    trapping = true;
+    requests();
+    XSync(dpy, False);
+    trapping = false;
+}
+
+std::vector<unsigned long> ReadCardinals(Display* dpy, Window w, Atom property, Atom type)
+{
+    std::vector<unsigned long> out;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, property, 0, 4096, False, type, &actualType, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32 && actualType == type)
+            out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        XFree(data);
+    }
+    return out;
+}
+
+int ReadScreenDpi(Display* dpy)
+{
+    const char* resources = XResourceManagerString(dpy);
+    if (!resources)
+        return 96;
+    XrmInitialize();
+    XrmDatabase db = XrmGetStringDatabase(resources);
+    int dpi = 96;
+    char* type = nullptr;
+    XrmValue value{};
+    if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        const double d = std::strtod(value.addr, nullptr);
+        if (d >= 24 && d <= 960)
+            dpi = static_cast<int>(std::lround(d));
+    }
+    if (db)
+        XrmDestroyDatabase(db);
+    return dpi;
+}
+
+}  // namespace x11
+
+}  // namespace formkit

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// What the Xlib backend knows about its server, in one plain struct, and the
+// functions that fill it in: the connection (x11_display.cpp), the modifier map
+// (x11_keyboard.cpp) and the window manager (x11_wm.cpp). Only the backend's own
+// files include this.
+#pragma once
+
+#include "formkit/keys.h"
+#include "formkit/types.h"
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace formkit::x11 {
+
+enum AtomIndex {
+    WM_PROTOCOLS, WM_DELETE_WINDOW, UTF8_STRING, NET_WM_NAME, NET_WM_ICON, NET_WM_PID,
+    NET_FRAME_EXTENTS, NET_REQUEST_FRAME_EXTENTS, NET_SUPPORTED, NET_SUPPORTING_WM_CHECK, ATOM_COUNT
+};
+
+struct X11Display {
+    Display* dpy = nullptr;
+    Window root = None;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Atom atoms[ATOM_COUNT] = {};
+    // The ModN bits that Alt and NumLock sit on in the server's modifier map.
+    unsigned altMask = Mod1Mask;
+    unsigned numLockMask = Mod2Mask;
+    // Whether a window manager runs, and whether it answers frame-extent requests.
+    bool haveWm = false;
+    bool wmAnswersFrameRequests = false;
+    Window wmCheck = None;  // the running manager's check window, watched for its end
+};
+
+// ---- x11_display.cpp: the connection and what the server says about itself ----
+
+// Connects to the server named by DISPLAY and fills in the struct; throws
+// EPlatformError with the reason on one line if it cannot.
+void OpenX11Display(X11Display& d);
+// Runs requests whose failure is expected and harmless, and waits for their answers.
+void Trapped(Display* dpy, const std::function<void()>& requests);
+// Reads a property of 32-bit items (Xlib hands them over as longs).
+std::vector<unsigned long> ReadCardinals(Display* dpy, Window w, Atom property, Atom type);
+// Xft.dpi from the server's resource database, as desktops set it; 96 without one.
+int ReadScreenDpi(Display* dpy);
+
+// ---- x11_keyboard.cpp: keys as this server maps them ----
+
+// Reads which ModN bits Alt and NumLock sit on.
+void ReadModifierMasks(X11Display& d);
+
+struct KeyDown {
+    Word key;
+    TShiftState shift;
+};
+// The virtual-key code and the shift state of a key press, or nothing for a key the
+// library does not deliver.
+std::optional<KeyDown> TranslateKeyPress(const X11Display& d, const XKeyEvent& key);
+
+// ---- x11_wm.cpp: the window manager ----
+
+// Looks again at whether a window manager runs; true when one that ran has gone.
+bool CheckWindowManager(X11Display& d);
+// Before a window is shown, asks the manager what frame it will add, waiting a little
+// for the answer; without a manager there is no frame.
+TFrame RequestFrameExtents(const X11Display& d, Window w);
+// The frame the manager last reported around the window; zero if it said nothing.
+TFrame ReadFrameExtents(const X11Display& d, Window w);
+
+}  // namespace formkit::x11

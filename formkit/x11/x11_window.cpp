@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+// A form's top-level X window: made in the steps of x11_hints.cpp, its events turned
+// into calls on the form, and the form's damage painted into an off-screen pixmap and
+// presented with a single CopyArea clipped to the damage, so nothing on screen is
+// ever half-updated.
+#include "formkit/x11/x11_backend.h"
+
+#include <algorithm>
+
+namespace formkit::x11 {
+
+X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& events)
+    : backend_(backend), display_(backend.Server()), dpy_(display_.dpy), events_(events),
+      canvas_(display_.dpy, display_.visual), client_(ClientSizeFor16(spec.Client))
+{
+    window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.Color));
+    backend_.Remember(this);
+    SetHints(display_, window_, spec);
+    SetClientMachine(display_, window_);
+    SetTitle(display_, window_, spec.Caption);
+    SetProtocols(display_, window_);
+    SetIcon(display_, window_);
+
+    XGCValues gcv{};
+    gcv.graphics_exposures = False;
+    copyGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
+    EnsurePixmap(client_);
+    frame_ = RequestFrameExtents(display_, window_);
+}
+
+X11Window::~X11Window()
+{
+    backend_.Forget(this);
+    if (pixmap_)
+        XFreePixmap(dpy_, pixmap_);
+    XFreeGC(dpy_, copyGc_);
+    XDestroyWindow(dpy_, window_);
+    XFlush(dpy_);
+}
+
+// The pixmap only ever grows: what it holds outside the damage is never presented.
+void X11Window::EnsurePixmap(TSize size)
+{
+    if (pixmap_ && size.Width <= pixmapSize_.Width && size.Height <= pixmapSize_.Height)
+        return;
+    const TSize grown{std::max(size.Width, pixmapSize_.Width), std::max(size.Height, pixmapSize_.Height)};
+    const TSize made = ClientSizeFor16(grown);
+    if (pixmap_)
+        XFreePixmap(dpy_, pixmap_);
+    pixmap_ = XCreatePixmap(dpy_, window_, static_cast<unsigned>(made.Width), static_cast<unsigned>(made.Height),
+                            static_cast<unsigned>(display_.depth));
+    pixmapSize_ = grown;
+}
+
+void X11Window::Unmanaged()
+{
+    frame_ = {};
+    if (mapped_)
+        XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
+}
+
+TSize X11Window::SetClientSize(TSize client)
+{
+    client_ = ClientSizeFor16(client);
+    EnsurePixmap(client_);
+    XResizeWindow(dpy_, window_, static_cast<unsigned>(client_.Width), static_cast<unsigned>(client_.Height));
+    return client_;
+}
+
+void X11Window::SetPosition(std::int32_t left, std::int32_t top) { XMoveWindow(dpy_, window_, Clamp16(left), Clamp16(top)); }
+
+void X11Window::SetCaption(const std::string& caption) { SetTitle(display_, window_, caption); }
+
+void X11Window::Show()
+{
+    XMapWindow(dpy_, window_);
+    XFlush(dpy_);
+}
+
+void X11Window::Dispatch(XEvent& ev)
+{
+    switch (ev.type) {
+    case KeyPress:
+        if (const auto key = TranslateKeyPress(display_, ev.xkey))
+            events_.KeyDown(key->key, key->shift);
+        break;
+    case Expose:
+        events_.Exposed({ev.xexpose.x, ev.xexpose.y, std::int64_t{ev.xexpose.x} + ev.xexpose.width,
+                         std::int64_t{ev.xexpose.y} + ev.xexpose.height});
+        break;
+    case ConfigureNotify:
+        OnConfigure(ev.xconfigure);
+        break;
+    case MapNotify:
+        OnMap();
+        break;
+    case UnmapNotify:
+        mapped_ = false;
+        break;
+    case ReparentNotify:
+        // Back on the root: the manager has gone, or is about to.
+        if (ev.xreparent.parent == display_.root)
+            backend_.CheckWindowManager();
+        break;
+    case PropertyNotify:
+        if (ev.xproperty.atom == display_.atoms[NET_FRAME_EXTENTS])
+            frame_ = ReadFrameExtents(display_, window_);
+        break;
+    case ClientMessage:
+        OnClientMessage(ev.xclient);
+        break;
+    default:
+        break;
+    }
+}
+
+void X11Window::OnConfigure(const XConfigureEvent& ev)
+{
+    const TSize size{ev.width, ev.height};
+    if (size != client_) {
+        client_ = size;
+        EnsurePixmap(size);
+    }
+    events_.ClientResized(size);
+}
+
+// With no window manager nobody else gives the new window the focus.
+void X11Window::OnMap()
+{
+    mapped_ = true;
+    if (!display_.haveWm)
+        XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
+}
+
+void X11Window::OnClientMessage(const XClientMessageEvent& ev)
+{
+    if (ev.message_type == display_.atoms[WM_PROTOCOLS] && static_cast<Atom>(ev.data.l[0]) == display_.atoms[WM_DELETE_WINDOW]) {
+        events_.CloseRequested();
+        closed_ = true;
+    }
+}
+
+// One CopyArea, clipped to the damaged rectangles, presents the whole result at once.
+void X11Window::PaintPending()
+{
+    if (!needsPaint_)
+        return;
+    needsPaint_ = false;
+    canvas_.Attach(pixmap_, pixmapSize_);
+    const std::span<const TRect> damage = events_.PaintDamage(canvas_);
+    if (damage.empty())
+        return;
+    clip_.clear();
+    TRect box;
+    for (const TRect& r : damage) {
+        const TRect c = Intersect(r, {0, 0, std::min(client_.Width, pixmapSize_.Width), std::min(client_.Height, pixmapSize_.Height)});
+        if (c.IsEmpty())
+            continue;
+        clip_.push_back({static_cast<short>(c.Left), static_cast<short>(c.Top), static_cast<unsigned short>(c.Width()),
+                         static_cast<unsigned short>(c.Height())});
+        box = Union(box, c);
+    }
+    if (clip_.empty())
+        return;
+    XSetClipRectangles(dpy_, copyGc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()), Unsorted);
+    XCopyArea(dpy_, pixmap_, window_, copyGc_, static_cast<int>(box.Left), static_cast<int>(box.Top),
+              static_cast<unsigned>(box.Width()), static_cast<unsigned>(box.Height()), static_cast<int>(box.Left),
+              static_cast<int>(box.Top));
+    XFlush(dpy_);
+}
+
+}  // namespace formkit::x11
