@@ -235,6 +235,7 @@ std::optional<View> SwaySession::FindView(const std::string& app_id)
     v.outer = RectOf((*node)["rect"]);
     const Rect inner = RectOf((*node)["window_rect"]);
     v.client = {v.outer.x + inner.x, v.outer.y + inner.y, inner.width, inner.height};
+    v.title_bar = (*node)["deco_rect"]["height"].Int();
     return v;
 }
 
@@ -279,7 +280,7 @@ bool SwaySession::ResizeClient(const std::string& app_id, int width, int height,
     if (!view)
         return false;
     int extra_w = view->outer.width - view->client.width;
-    int extra_h = view->outer.height - view->client.height;
+    int extra_h = view->outer.height - view->client.height + view->title_bar;
     const std::string criteria = "[app_id=\"" + app_id + "\"] ";
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!Command(criteria + "resize set " + std::to_string(width + extra_w) + " " + std::to_string(height + extra_h)))

@@ -37,6 +37,7 @@ struct View {
     bool focused = false;
     Rect outer;   // the container, border and title bar included
     Rect client;  // the surface's content, in output coordinates
+    int title_bar = 0;  // the height of sway's title bar above outer
 };
 
 // Modifiers held around a key: the same bits as the X screen tests' (e2e::Modifier).
