@@ -98,6 +98,19 @@ TEST_F(FormkitOnX, MainWindowIsBuiltFromItsLayoutAndSquaredOnCreate)
     EXPECT_EQ(Form1->pnl2->Top(), 92);
     EXPECT_FALSE(Form1->pnl3->Visible());
 
+    // Eleven more bring the tile back to Left 0: the ghost is hidden where it last
+    // showed (at -5 + 242), and the two never shown keep their declared places.
+    for (int i = 0; i < 11; ++i)
+        Form1->FormKeyDown(Form1, key, TShiftState());
+    EXPECT_EQ(Form1->pnl1->Left(), 0);
+    EXPECT_FALSE(Form1->pnl2->Visible());
+    EXPECT_EQ(Form1->pnl2->Left(), 237);
+    EXPECT_EQ(Form1->pnl2->Top(), 92);
+    EXPECT_EQ(Form1->pnl3->Left(), 96);
+    EXPECT_EQ(Form1->pnl3->Top(), 120);
+    EXPECT_EQ(Form1->pnl4->Left(), 168);
+    EXPECT_EQ(Form1->pnl4->Top(), 120);
+
     // Height is the outer height: writing it changes the client height by as much.
     const std::int32_t frame = Form1->Height() - Form1->ClientHeight();
     Form1->SetHeight(Form1->Height() + 11);
@@ -133,7 +146,10 @@ TEST_F(FormkitOnX, BrokenLayoutsAreRefusedNamingLineAndWord)
     };
     for (const BrokenLayout& c : cases) {
         TProbeForm::resource = c.resource;
-        TProbeForm* form = nullptr;
+        // The reference holds another address before the call, so that only clearing
+        // it leaves it null.
+        alignas(TProbeForm) static unsigned char elsewhere[sizeof(TProbeForm)];
+        TProbeForm* form = reinterpret_cast<TProbeForm*>(elsewhere);
         try {
             Application->CreateForm(form);
             ADD_FAILURE() << c.resource << " was accepted";

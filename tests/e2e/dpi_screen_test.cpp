@@ -29,18 +29,39 @@
 namespace e2e {
 namespace {
 
-// The four tiles as the handlers leave them on a client C wide with tiles W wide.
+// A laid-out length scaled to the screen: times dpi / 96, halves away from zero.
+std::int32_t Scaled(std::int32_t v, int dpi) { return (v * dpi + (v >= 0 ? 48 : -48)) / 96; }
+
+// A tile's size on the screen: its declared edges (at Left, Top; 57 wide and high)
+// scaled each on its own, so that a tile may come out a pixel wider than high.
+struct TileSize {
+    std::int32_t width;
+    std::int32_t height;
+};
+TileSize ScaledTile(std::int32_t left, std::int32_t top, int dpi)
+{
+    return {Scaled(left + 57, dpi) - Scaled(left, dpi), Scaled(top + 57, dpi) - Scaled(top, dpi)};
+}
+
+// The four tiles as the handlers leave them on a client C wide at a resolution: the
+// create handler centres pnl1 by its width and its height, the keys go by its width.
+// Each tile has its own scaled size, from its declared place.
 class ScaledField {
 public:
-    ScaledField(std::int32_t client, std::int32_t tile) : client_(client), tile_(tile)
+    ScaledField(std::int32_t client, int dpi)
+        : client_(client),
+          sizes_{ScaledTile(96, 56, dpi), ScaledTile(24, 120, dpi), ScaledTile(96, 120, dpi), ScaledTile(168, 120, dpi)}
     {
-        tiles_[0] = {true, (client - tile) / 2, (client - tile) / 2};
+        tiles_[0] = {true, (client - sizes_[0].width) / 2, (client - sizes_[0].height) / 2};
     }
+
+    TileSize MainTile() const { return sizes_[0]; }
 
     void KeyDown(std::uint16_t key, field::TModifierSet shift)
     {
         Tile& main = tiles_[0];
-        const field::TTilePos p = field::MoveTile(key, field::TileStep(shift), tile_, client_, {main.Left, main.Top});
+        const field::TTilePos p =
+            field::MoveTile(key, field::TileStep(shift), sizes_[0].width, client_, {main.Left, main.Top});
         main.Left = p.Left;
         main.Top = p.Top;
         const field::TGhosts g = field::PlaceGhosts(p, client_);
@@ -61,16 +82,16 @@ public:
         Picture p(client_, client_, kWhite);
         for (int i = 3; i >= 0; --i)
             if (tiles_[i].Visible)
-                PaintTile(p, tiles_[i].Left, tiles_[i].Top, tile_);
+                PaintTile(p, tiles_[i].Left, tiles_[i].Top, sizes_[i].width, sizes_[i].height);
         return p;
     }
 
     std::string Describe() const
     {
         std::ostringstream s;
-        s << "client " << client_ << " square, tiles " << tile_;
+        s << "client " << client_ << " square";
         for (int i = 0; i < 4; ++i) {
-            s << ", pnl" << i + 1 << ' ';
+            s << ", pnl" << i + 1 << ' ' << sizes_[i].width << 'x' << sizes_[i].height << ' ';
             if (tiles_[i].Visible)
                 s << '(' << tiles_[i].Left << ',' << tiles_[i].Top << ')';
             else
@@ -81,7 +102,7 @@ public:
 
 private:
     std::int32_t client_;
-    std::int32_t tile_;
+    std::array<TileSize, 4> sizes_;
     std::array<Tile, 4> tiles_{};
 };
 
@@ -99,39 +120,68 @@ constexpr Where At(std::int32_t left, std::int32_t top) { return {true, left, to
 struct Resolution {
     const char* name;
     const char* resource;      // the line given to xrdb; nullptr: no resource at all
+    int dpi;                   // what the program should make of it
     std::int32_t client;       // 242 * dpi / 96, rounded
-    std::int32_t tile;         // 57 * dpi / 96, rounded
-    Where centred;             // after start-up: ((client - tile) / 2) both ways
+    std::int32_t tile;         // pnl1's width: its edges 96 and 153 times dpi / 96, each rounded
+    std::int32_t tileHeight;   // its height: from its edges 56 and 113
+    Where centred;             // after start-up: ((client - tile) / 2, (client - tileHeight) / 2)
     Where stepped;             // after one press each of the four step sizes, right, then down
     int rightToWrap;           // presses of Ctrl+Shift+Alt+Right (20) from there to the first wrap
     Where wrapped[2];          // then: pnl1 and the horizontal ghost pnl2
     int upToCorner;            // presses of Ctrl+Shift+Alt+Up (20) that put the top above 0
     Where corner[4];           // then: the tile in four pieces
     Where wrappedBack[4];      // one more Ctrl+Shift+Alt+Left, which wraps to the right
+    // Down the field by the tile's width, fresh from the start and 5 pixels a press:
+    int upFirst;               // presses of Up first
+    int downToWrap;            // then presses of Down until the tile wraps to the top
+    Where beforeWrap;          // pnl1 one press before
+    Where wrappedDown[2];      // pnl1 and the vertical ghost pnl3 after it
 };
 
 const Resolution kResolutions[] = {
-    {"NoResource", nullptr, 242, 57, At(92, 92), At(142, 142),
+    {"NoResource", nullptr, 96, 242, 57, 57, At(92, 92), At(142, 142),
      3, {At(-40, 142), At(202, 142)},
      8, {At(-40, -18), At(202, -18), At(-40, 224), At(202, 224)},
-     {At(182, -18), kHidden, At(182, 224), kHidden}},
-    {"Dpi96", "Xft.dpi: 96", 242, 57, At(92, 92), At(142, 142),
+     {At(182, -18), kHidden, At(182, 224), kHidden},
+     0, 19, At(92, 182), {At(92, -55), At(92, 187)}},
+    {"Dpi96", "Xft.dpi: 96", 96, 242, 57, 57, At(92, 92), At(142, 142),
      3, {At(-40, 142), At(202, 142)},
      8, {At(-40, -18), At(202, -18), At(-40, 224), At(202, 224)},
-     {At(182, -18), kHidden, At(182, 224), kHidden}},
+     {At(182, -18), kHidden, At(182, 224), kHidden},
+     0, 19, At(92, 182), {At(92, -55), At(92, 187)}},
     // 302.5 and 71.25: the client's half pixel rounds up.
-    {"Dpi120", "Xft.dpi: 120", 303, 71, At(116, 116), At(166, 166),
+    {"Dpi120", "Xft.dpi: 120", 120, 303, 71, 71, At(116, 116), At(166, 166),
      4, {At(-57, 166), At(246, 166)},
      9, {At(-57, -14), At(246, -14), At(-57, 289), At(246, 289)},
-     {At(226, -14), kHidden, At(226, 289), kHidden}},
-    {"Dpi144", "Xft.dpi: 144", 363, 86, At(138, 138), At(188, 188),
+     {At(226, -14), kHidden, At(226, 289), kHidden},
+     0, 24, At(116, 231), {At(116, -67), At(116, 236)}},
+    {"Dpi144", "Xft.dpi: 144", 144, 363, 86, 86, At(138, 138), At(188, 188),
      5, {At(-75, 188), At(288, 188)},
      10, {At(-75, -12), At(288, -12), At(-75, 351), At(288, 351)},
-     {At(268, -12), kHidden, At(268, 351), kHidden}},
-    {"Dpi192", "Xft.dpi: 192", 484, 114, At(185, 185), At(235, 235),
+     {At(268, -12), kHidden, At(268, 351), kHidden},
+     0, 28, At(138, 273), {At(138, -85), At(138, 278)}},
+    {"Dpi192", "Xft.dpi: 192", 192, 484, 114, 114, At(185, 185), At(235, 235),
      7, {At(-109, 235), At(375, 235)},
      12, {At(-109, -5), At(375, -5), At(-109, 479), At(375, 479)},
-     {At(355, -5), kHidden, At(355, 479), kHidden}},
+     {At(355, -5), kHidden, At(355, 479), kHidden},
+     0, 38, At(185, 370), {At(185, -109), At(185, 375)}},
+    // A tile one pixel higher than wide (edges 100 and 159.375, 58.33 and 117.71).
+    // Centred by each side it lands at (96, 96) either way. 32 presses of Up wrap it
+    // to 188 (at -64, below -59); from there Down goes to 193, as 188 + 59 + 5 is
+    // not above 252 (by its height, 253, it would wrap); the next press wraps.
+    {"Dpi100TileHigherThanWide", "Xft.dpi: 100", 100, 252, 59, 60, At(96, 96), At(146, 146),
+     3, {At(-46, 146), At(206, 146)},
+     8, {At(-46, -14), At(206, -14), At(-46, 238), At(206, 238)},
+     {At(186, -14), kHidden, At(186, 238), kHidden},
+     32, 2, At(96, 193), {At(96, -54), At(96, 198)}},
+    // A tile one pixel wider than high (edges 114 and 181.69, 66.5 and 134.19):
+    // centred at (287 - 68) / 2 = 109 and (287 - 67) / 2 = 110. From 215, Down wraps
+    // as 215 + 68 + 5 is above 287 (by its height, 287, it would not).
+    {"Dpi114TileWiderThanHigh", "Xft.dpi: 114", 114, 287, 68, 67, At(109, 110), At(159, 160),
+     4, {At(-48, 160), At(239, 160)},
+     9, {At(-48, -20), At(239, -20), At(-48, 267), At(239, 267)},
+     {At(-68, -20), At(219, -20), At(-68, 267), At(219, 267)},
+     0, 22, At(109, 215), {At(109, -67), At(109, 220)}},
 };
 
 // For test names and messages: gtest would otherwise show the row's bytes.
@@ -264,14 +314,29 @@ TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
     // The window's place is a screen position, not a size: it stays as laid out.
     EXPECT_EQ(client->x, 192);
     EXPECT_EQ(client->y, 107);
-    const ScaledField model(r.client, r.tile);
+    const ScaledField model(r.client, r.dpi);
+    ASSERT_EQ(model.MainTile().width, r.tile) << "the model scales pnl1 otherwise than the worked figures";
+    ASSERT_EQ(model.MainTile().height, r.tileHeight) << "the model scales pnl1 otherwise than the worked figures";
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
+}
+
+// The field wraps down by the tile's width, as across: the height plays no part.
+TEST_P(ScaledScreen, DownWrapsByTheTileWidth)
+{
+    const Resolution& r = GetParam();
+    ScaledField model(r.client, r.dpi);
+    ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
+    Press(model, XK_Up, field::kKeyUp, kNoModifier, r.upFirst);
+    Press(model, XK_Down, field::kKeyDown, kNoModifier, r.downToWrap - 1);
+    ASSERT_NO_FATAL_FAILURE(Expect(model, {r.beforeWrap}, "one press before the wrap"));
+    Press(model, XK_Down, field::kKeyDown, kNoModifier);
+    ASSERT_NO_FATAL_FAILURE(Expect(model, {r.wrappedDown[0], kHidden, r.wrappedDown[1]}, "wrapped to the top"));
 }
 
 TEST_P(ScaledScreen, KeysMoveByFixedStepsAndWrapAtTheScaledWidth)
 {
     const Resolution& r = GetParam();
-    ScaledField model(r.client, r.tile);
+    ScaledField model(r.client, r.dpi);
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
 
     // 5, 10, 15 and 20 pixels, whatever the resolution.

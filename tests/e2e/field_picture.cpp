@@ -46,11 +46,16 @@ void Picture::Fill(std::int64_t left, std::int64_t top, std::int64_t w, std::int
 
 void PaintTile(Picture& picture, std::int64_t left, std::int64_t top, std::int64_t side)
 {
-    picture.Fill(left, top, side, side, kTeal);
-    picture.Fill(left, top, side - 1, 1, kBtnHighlight);
-    picture.Fill(left, top, 1, side - 1, kBtnHighlight);
-    picture.Fill(left, top + side - 1, side, 1, kBtnShadow);
-    picture.Fill(left + side - 1, top, 1, side, kBtnShadow);
+    PaintTile(picture, left, top, side, side);
+}
+
+void PaintTile(Picture& picture, std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height)
+{
+    picture.Fill(left, top, width, height, kTeal);
+    picture.Fill(left, top, width - 1, 1, kBtnHighlight);
+    picture.Fill(left, top, 1, height - 1, kBtnHighlight);
+    picture.Fill(left, top + height - 1, width, 1, kBtnShadow);
+    picture.Fill(left + width - 1, top, 1, height, kBtnShadow);
 }
 
 FieldModel::FieldModel()

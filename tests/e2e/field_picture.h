@@ -76,6 +76,8 @@ private:
 // and the left column but their last pixel, shadow along the bottom row and the
 // right column).
 void PaintTile(Picture& picture, std::int64_t left, std::int64_t top, std::int64_t side);
+// The same for a tile that scaling left a pixel wider than high or the reverse.
+void PaintTile(Picture& picture, std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height);
 
 // Empty when the two pictures are equal; else where and how they differ, and where
 // the grab seems to have its tiles.
