@@ -9,7 +9,7 @@
 include(GNUInstallDirs)
 
 set(OSTREVAN_APP_ID org.ostrevan.Ostrevan)
-set(OSTREVAN_ICON_SIZES 32 48 64 128 256)
+set(OSTREVAN_ICON_SIZES 16 24 32 48 64 128 256)
 # The day this version was released: the metainfo's release entry and the manual
 # page's date (packaging/debian/changelog names it too; tests/packaging checks they agree).
 set(OSTREVAN_RELEASE_DATE 2026-12-18)
@@ -22,13 +22,16 @@ endif()
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 install(FILES ${packaging}/${OSTREVAN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# packaging/icons/<n>.png are the icon's picture drawn at n by n by scripts/make-icon.py;
-# the 32 by 32 one is pixel for pixel the program's own icon (tests/packaging checks both).
+# packaging/icons/<n>.png are the icon's picture drawn at n by n by scripts/make-icon.py,
+# and scalable.svg the same picture as a drawing; the 32 by 32 one is pixel for pixel
+# the program's own icon (tests/packaging checks all of that).
 foreach(size IN LISTS OSTREVAN_ICON_SIZES)
     install(FILES ${packaging}/icons/${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${OSTREVAN_APP_ID}.png)
 endforeach()
+install(FILES ${packaging}/icons/scalable.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${OSTREVAN_APP_ID}.svg)
 configure_file(${packaging}/${OSTREVAN_APP_ID}.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/${OSTREVAN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${OSTREVAN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -20,10 +20,13 @@ share/applications/$id.desktop
 share/doc/ostrevan/changelog.gz
 share/doc/ostrevan/copyright
 share/icons/hicolor/128x128/apps/$id.png
+share/icons/hicolor/16x16/apps/$id.png
+share/icons/hicolor/24x24/apps/$id.png
 share/icons/hicolor/256x256/apps/$id.png
 share/icons/hicolor/32x32/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
 share/icons/hicolor/64x64/apps/$id.png
+share/icons/hicolor/scalable/apps/$id.svg
 share/man/man1/ostrevan.1.gz
 share/metainfo/$id.metainfo.xml"
 got=$(cd "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
@@ -61,22 +64,25 @@ changelog_day=$(date -u -d "$(sed -n '0,/^ -- /s/^ -- .*>  //p' <<<"$changelog")
 [ "$changelog_day" = "$released" ] ||
     fail "the changelog's latest entry is of $changelog_day, the metainfo's release of $released"
 
-for dir in "$prefix"/share/icons/hicolor/*/apps; do
+for dir in "$prefix"/share/icons/hicolor/*x*/apps; do
     size=$(basename "$(dirname "$dir")")
     [ "$(identify -format '%wx%h' "$dir/$id.png")" = "$size" ] || fail "the icon in $size is not $size"
 done
+# The drawing, rendered at 256 by 256, is the 256 by 256 picture pixel for pixel.
+cmp -s <(rsvg-convert -w 256 -h 256 "$prefix/share/icons/hicolor/scalable/apps/$id.svg" | convert - -depth 8 rgba:-) \
+       <(convert "$prefix/share/icons/hicolor/256x256/apps/$id.png" -depth 8 rgba:-) ||
+    fail "the scalable icon does not draw the 256x256 picture"
 # The same pixels as the icon the program carries (MAINICON, 16 colours, opaque).
 cmp -s <(convert "$source/app/ostrevan.ico" -depth 8 rgba:-) \
        <(convert "$prefix/share/icons/hicolor/32x32/apps/$id.png" -depth 8 rgba:-) ||
     fail "the 32x32 icon is not the program's own icon"
-# And the committed renderings are what the icon script draws today.
-python3 - "$source" <<'PY' || fail "packaging/icons or app/ostrevan.ico differ from what scripts/make-icon.py draws; run scripts/make-icon.py --png packaging/icons"
+# And the committed icons are what the icon script draws today.
+python3 - "$source" <<'PY' || fail "the committed icons differ from what scripts/make-icon.py draws; run it"
 import pathlib, runpy, sys
 root = pathlib.Path(sys.argv[1])
 icon = runpy.run_path(str(root / "scripts" / "make-icon.py"))  # its functions; main() does not run
-stale = [f"{n}.png" for n in (32, 48, 64, 128, 256) if (root / "packaging" / "icons" / f"{n}.png").read_bytes() != icon["png"](n)]
-if (root / "app" / "ostrevan.ico").read_bytes() != icon["ico"]():
-    stale.append("ostrevan.ico")
+stale = [str(path.relative_to(root)) for path, data in icon["outputs"](root).items()
+         if not path.exists() or path.read_bytes() != data]
 print(" ".join(stale), file=sys.stderr)
 sys.exit(1 if stale else 0)
 PY
