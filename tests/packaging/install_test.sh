@@ -36,9 +36,25 @@ $(diff <(echo "$expected") <(echo "$got") || true)"
 
 desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
-desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
-appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli rejects the installed tree"
+desktop_findings=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$desktop_findings" ] ||
+    fail "desktop-file-validate finds fault with the desktop entry: $desktop_findings"
+# appstreamcli at its most particular: nothing but one pedantic hint, that the id has
+# capitals (the id is the desktop entry's name and the Wayland app id, fixed by now).
+allowed_hint='P: org.ostrevan.Ostrevan:[0-9]+: cid-contains-uppercase-letter'
+for check in "validate --pedantic --no-net $metainfo" "validate-tree --pedantic --no-net $prefix"; do
+    findings=$(appstreamcli $check 2>&1) || fail "appstreamcli $check fails:
+$findings"
+    extra=$(grep -E '^[EWIP]: ' <<<"$findings" | grep -Ev "^$allowed_hint" || true)
+    [ -z "$extra" ] || fail "appstreamcli $check finds more than the id's capitals:
+$extra"
+done
+# What a software centre shows besides the name and description.
+for element in '<project_license>MIT</project_license>' '<metadata_license>CC0-1.0</metadata_license>' \
+               '<developer_name>[^<]' '<content_rating type="oars-1' '<release version=' \
+               '<launchable type="desktop-id">'; do
+    grep -q "$element" "$metainfo" || fail "the metainfo has no $element"
+done
+[ -n "$(sed -n 's/^GenericName=//p' "$desktop")" ] || fail "the desktop entry has no GenericName"
 
 key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Exec)" = ostrevan ] || fail "Exec is '$(key Exec)', not the installed program"
