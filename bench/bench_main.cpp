@@ -27,7 +27,7 @@ namespace bench {
 namespace {
 
 struct Options {
-    std::string Program, FloorClient, FloorMover, FloorBuffered, WineExe, Logs = "build/bench/logs";
+    std::string Program, FloorClient, FloorMover, FloorBuffered, FloorWin32, WineExe, Logs = "build/bench/logs";
     std::vector<std::string> Wrapper;  // words put before the program's path, e.g. a profiler
     bool ProgramFlat = false;          // the program draws flat tiles and no ghosts (to run a floor against itself)
     int Launches = 30;
@@ -57,6 +57,8 @@ struct SuiteResult {
     long RssProgramKb = -1, RssMoverKb = -1;              // after start, the instances that take keys
     long RssProgramBurstKb = -1, RssMoverBurstKb = -1;    // after the bursts
     LatencyLog Program, Floor, Large, Buffered;
+    std::string BufferedName;    // the floor that composes the program's picture off-screen
+    double BufferedLimit = 0;    // the program's median against it may reach this; 0: only shown
     std::vector<double> ProbeUs, GrabPartUs, GrabWholeUs;
     BurstLog BurstProgram, BurstFloor;
     IdleRow IdleAfterStart, IdleAfterKeys;
@@ -232,7 +234,9 @@ RequestCounts CountRequests(RequestCounter& counter, Connection& x, Subject& s, 
     return counter.Stop();
 }
 
-void RunSuite(const Options& o, const Subject& programTemplate, double firstTimeoutUs, SuiteResult& r)
+// Measures the program against the floors. buffered is the floor drawing the program's
+// own picture off-screen (none when its Argv is empty).
+void RunSuite(const Options& o, const Subject& programTemplate, Subject buffered, double firstTimeoutUs, SuiteResult& r)
 {
     r.BurstPresses = o.BurstPresses;
     r.IdleSeconds = o.IdleSeconds;
@@ -261,9 +265,9 @@ void RunSuite(const Options& o, const Subject& programTemplate, double firstTime
         throw std::runtime_error(large.Name + ": the resized window never showed its field and tile");
     Launch(x, program, display, o, firstTimeoutUs, true);
     Launch(x, mover, display, o, 10e6, false);
-    Subject buffered = MakeSubject("floor_buffered", {o.FloorBuffered, "192", "800"});
-    if (!o.FloorBuffered.empty())
-        Launch(x, buffered, display, o, 10e6, true);
+    r.BufferedName = buffered.Name;
+    if (!buffered.Argv.empty())
+        Launch(x, buffered, display, o, firstTimeoutUs, true);
     Probe probe(display, kProbe);
     SleepUs(200000);
     r.RssProgramKb = PeakRssKb(program.Pid);
@@ -406,7 +410,7 @@ struct Table {
                double limit)
     {
         const double q = prog / floor;
-        Row(what, fmt(prog), fmt(floor), Fixed(q, 2) + "x", "<= " + Fixed(limit, 1) + "x",
+        Row(what, fmt(prog), fmt(floor), Fixed(q, 2) + "x", "<= " + Fixed(limit, limit * 10 == std::round(limit * 10) ? 1 : 2) + "x",
             Verdict(std::isfinite(q) && q <= limit));
     }
 };
@@ -451,8 +455,11 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
           Fixed(Median(P.PlainUs) / Median(F.PlainUs), 2) + "x", "", "");
     t.Row("key to pixels, first press", Us(P.FirstUs), Us(F.FirstUs), "", "", "");
     if (!r.Buffered.Us.empty())
-        t.Row("  floor_buffered (composed off-screen): median, torn", "", Us(Median(r.Buffered.Us)) + ", " +
+        t.Row("  " + r.BufferedName + " (composed off-screen): median, torn", "", Us(Median(r.Buffered.Us)) + ", " +
               std::to_string(r.Buffered.TornGrabs), Fixed(Median(r.Buffered.Us) / Median(F.Us), 2) + "x", "", "");
+    if (r.BufferedLimit > 0)
+        t.Ratio("key to pixels against " + r.BufferedName + ", median", Median(P.Us), Median(r.Buffered.Us), Us,
+                r.BufferedLimit);
     t.Row("key to pixels, minimum", Us(Percentile(P.Us, 0)), Us(Percentile(F.Us, 0)), "", "", "");
 
     t.Row("  presses (with a ghost / the corner ghost)",
@@ -559,6 +566,7 @@ int Main(int argc, char** argv)
         else if (k == "--floor-client") o.FloorClient = v;
         else if (k == "--floor-mover") o.FloorMover = v;
         else if (k == "--floor-buffered") o.FloorBuffered = v;
+        else if (k == "--floor-win32") o.FloorWin32 = v;
         else if (k == "--wine-exe") o.WineExe = v;
         else if (k == "--program-flat") o.ProgramFlat = v == "1";
         else if (k == "--wrap") {
@@ -574,7 +582,8 @@ int Main(int argc, char** argv)
         else throw std::runtime_error("unknown option " + k);
     }
     if (o.Program.empty() || o.FloorClient.empty() || o.FloorMover.empty())
-        throw std::runtime_error("usage: ostrevan_bench --program P --floor-client F --floor-mover M [--wine-exe E] [--logs DIR]\n"
+        throw std::runtime_error("usage: ostrevan_bench --program P --floor-client F --floor-mover M [--floor-buffered B]\n"
+                                 "  [--wine-exe E] [--floor-win32 W] [--logs DIR]\n"
                                  "  [--launches N] [--presses N] [--burst N] [--idle SECONDS] [--wrap 'PROFILER ARGS']");
     mkdir(o.Logs.c_str(), 0755);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
@@ -594,7 +603,10 @@ int Main(int argc, char** argv)
         Subject program = MakeSubject("ostrevan", argv);
         if (o.ProgramFlat)
             program.Style = Look::Flat();
-        RunSuite(o, program, o.Wrapper.empty() ? 10e6 : 120e6, native);
+        Subject buffered = MakeSubject("floor_buffered", {o.FloorBuffered, "192", "800"});
+        if (o.FloorBuffered.empty())
+            buffered.Argv.clear();
+        RunSuite(o, program, buffered, o.Wrapper.empty() ? 10e6 : 120e6, native);
     } catch (const std::exception& e) {
         native.Failure = e.what();
     }
@@ -632,7 +644,15 @@ int Main(int argc, char** argv)
         if (system((env + "wineserver -p").c_str()) != 0)
             std::fprintf(stderr, "wineserver -p failed; launches will start their own\n");
         try {
-            RunSuite(o, w, 180e6, wine);
+            // The Win32 floor runs under the same wine, and the program is held to it.
+            Subject floor = w;
+            floor.Name = "floor_win32.exe";
+            floor.Argv = {"wine", o.FloorWin32, "192", "800"};
+            if (o.FloorWin32.empty() || access(o.FloorWin32.c_str(), R_OK) != 0)
+                floor.Argv.clear();
+            else
+                wine.BufferedLimit = 1.05;
+            RunSuite(o, w, floor, 180e6, wine);
         } catch (const std::exception& e) {
             wine.Failure = e.what();
         }
