@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// The program on weston's headless backend, which offers no server-side frame: the
+// window draws its own (libdecor's) around the client area, with the title, and the
+// create handler still makes the client square. weston has no keyboard here; keys are
+// tested on sway. The program is started by the shell command in OSTREVAN_E2E_COMMAND.
+#include "weston_session.h"
+#include "../e2e/x_session.h"  // WaitUntil
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+namespace wl {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kAppId = "org.ostrevan.Ostrevan";
+
+TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
+{
+    const std::string why = WestonUnavailableReason();
+    if (!why.empty()) {
+        ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << why;
+        GTEST_SKIP() << why;
+    }
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } cleanup{dir};
+
+    WestonSession weston(dir);
+    e2e::SpawnOptions o;
+    o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
+    o.set_env = weston.ClientEnvironment();
+    o.unset_env = {"DISPLAY", "WAYLAND_SOCKET"};
+    o.output_path = dir + "/program.log";
+    e2e::ChildProcess program(o);
+    const std::optional<WestonView> client = weston.WaitForToplevel(kAppId, program, 20s);
+    ASSERT_TRUE(client) << "weston shows no toplevel of the program\n"
+                        << e2e::ReadFileText(dir + "/program.log") << weston.Log();
+    EXPECT_EQ(client->title, "Ostrevan");
+    EXPECT_EQ(client->width, 242) << "the client area";
+    EXPECT_EQ(client->height, 242) << "the client area, made square by the create handler";
+
+    // The frame: surfaces of the program's own around the client, one of them the
+    // title bar right above it.
+    std::optional<WestonView> title_bar;
+    for (const WestonView& v : weston.Views())
+        if (v.pid == client->pid && v.role == "wl_subsurface" && v.y + v.height == client->y && v.height > 0 &&
+            v.x <= client->x && v.x + v.width >= client->x + client->width)
+            title_bar = v;
+    ASSERT_TRUE(title_bar) << "no title bar of the program's right above its client area";
+
+    const e2e::Picture want = e2e::FieldModel{}.Render();
+    std::optional<e2e::Picture> got, bar;
+    e2e::WaitUntil(5s, [&] {
+        const std::optional<e2e::Picture> shot = weston.Screenshot();
+        if (!shot || client->x < 0 || title_bar->y < 0 || client->x + 242 > shot->width ||
+            client->y + 242 > shot->height)
+            return false;
+        got = Crop(*shot, client->x, client->y, 242, 242);
+        bar = Crop(*shot, title_bar->x, title_bar->y, title_bar->width, title_bar->height);
+        return *got == want;
+    }, 100ms);
+    ASSERT_TRUE(got) << "no screenshot of the client area";
+    EXPECT_EQ(*got, want) << e2e::DescribeDifference(*got, want);
+    // Something is drawn on the bar (the title, the buttons): more than its ground.
+    std::set<e2e::Rgb> colours(bar->pixels.begin(), bar->pixels.end());
+    EXPECT_GT(colours.size(), 2u) << "the title bar is blank";
+    EXPECT_TRUE(program.Running()) << e2e::ReadFileText(dir + "/program.log");
+}
+
+}  // namespace
+}  // namespace wl
