@@ -217,10 +217,15 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
 void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
+// Every configure is acked and answered with a commit: sway holds a window's new
+// state back until its client commits after the ack.
 void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial)
 {
+    Floor& f = *static_cast<Floor*>(data);
     xdg_surface_ack_configure(surface, serial);
-    static_cast<Floor*>(data)->configured = true;
+    if (f.configured)
+        wl_surface_commit(f.surface);
+    f.configured = true;
 }
 const xdg_surface_listener kSurfaceListener = {OnSurfaceConfigure};
 

@@ -242,12 +242,16 @@ std::optional<View> SwaySession::FindView(const std::string& app_id)
 std::optional<View> SwaySession::WaitForView(const std::string& app_id, ChildProcess& client,
                                              std::chrono::milliseconds timeout)
 {
-    std::optional<View> view;
+    // Mapped, focused, and in the same place on two looks in a row: sway places a new
+    // floating window once it knows its size.
+    std::optional<View> view, last;
+    auto settled = [&] { return view && last && view->focused && view->client.width > 0 && view->client == last->client; };
     WaitUntil(timeout, [&] {
+        last = view;
         view = FindView(app_id);
-        return (view && view->focused && view->client.width > 0) || !client.Running();
-    });
-    if (!client.Running() || !view || !view->focused || view->client.width <= 0)
+        return settled() || !client.Running();
+    }, 20ms);
+    if (!client.Running() || !settled())
         return std::nullopt;
     return view;
 }
