@@ -45,6 +45,21 @@ enum : Word {
     VK_F1 = 112,  // through VK_F24 = 135
     VK_NUMLOCK = 144,
     VK_SCROLL = 145,
+    VK_BROWSER_BACK = 166,
+    VK_BROWSER_FORWARD = 167,
+    VK_BROWSER_REFRESH = 168,
+    VK_BROWSER_STOP = 169,
+    VK_BROWSER_SEARCH = 170,
+    VK_BROWSER_FAVORITES = 171,
+    VK_BROWSER_HOME = 172,
+    VK_VOLUME_MUTE = 173,
+    VK_VOLUME_DOWN = 174,
+    VK_VOLUME_UP = 175,
+    VK_MEDIA_NEXT_TRACK = 176,
+    VK_MEDIA_PREV_TRACK = 177,
+    VK_MEDIA_STOP = 178,
+    VK_MEDIA_PLAY_PAUSE = 179,
+    VK_LAUNCH_MAIL = 180,
     VK_OEM_1 = 186,       // ;:
     VK_OEM_PLUS = 187,    // =+
     VK_OEM_COMMA = 188,
@@ -57,6 +72,7 @@ enum : Word {
     VK_OEM_6 = 221,       // ]}
     VK_OEM_7 = 222,       // '"
     VK_OEM_102 = 226,     // the extra key beside left Shift
+    VK_UNASSIGNED = 255,  // a key with no code of its own
 };
 
 enum TShiftStateMember : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };

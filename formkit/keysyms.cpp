@@ -2,7 +2,10 @@
 // Key symbols to virtual-key codes, the keypad's NumLock rule, a modifier's own flag.
 #include "formkit/keysyms.h"
 
+#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
+
+#include <initializer_list>
 
 namespace formkit {
 
@@ -82,15 +85,63 @@ Word KeyFromKeysym(std::uint32_t keysym)
     case XK_bracketright: return VK_OEM_6;
     case XK_apostrophe: return VK_OEM_7;
     case XK_less: return VK_OEM_102;
+    case XF86XK_Back: return VK_BROWSER_BACK;
+    case XF86XK_Forward: return VK_BROWSER_FORWARD;
+    case XF86XK_Refresh: return VK_BROWSER_REFRESH;
+    case XF86XK_Stop: return VK_BROWSER_STOP;
+    case XF86XK_Search: return VK_BROWSER_SEARCH;
+    case XF86XK_Favorites: return VK_BROWSER_FAVORITES;
+    case XF86XK_HomePage: return VK_BROWSER_HOME;
+    case XF86XK_AudioMute: return VK_VOLUME_MUTE;
+    case XF86XK_AudioLowerVolume: return VK_VOLUME_DOWN;
+    case XF86XK_AudioRaiseVolume: return VK_VOLUME_UP;
+    case XF86XK_AudioNext: return VK_MEDIA_NEXT_TRACK;
+    case XF86XK_AudioPrev: return VK_MEDIA_PREV_TRACK;
+    case XF86XK_AudioStop: return VK_MEDIA_STOP;
+    case XF86XK_AudioPlay: return VK_MEDIA_PLAY_PAUSE;
+    case XF86XK_Mail: return VK_LAUNCH_MAIL;
     default: return 0;
     }
 }
 
 namespace {
 
+// The keys of a US keyboard's main block, row by row, each run of keys from the
+// keycode (kernel code + 8) of its first.
+struct KeyRun {
+    std::uint32_t first;
+    std::initializer_list<Word> codes;
+};
+
+const KeyRun kUsKeyboard[] = {
+    {10, {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', VK_OEM_MINUS, VK_OEM_PLUS}},
+    {24, {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', VK_OEM_4, VK_OEM_6}},
+    {38, {'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', VK_OEM_1, VK_OEM_7, VK_OEM_3}},
+    {51, {VK_OEM_5, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2}},
+    {94, {VK_OEM_102}},
+};
+
+// The code of the key at this place on a US keyboard, or 0 off its main block.
+Word UsKeyAt(std::uint32_t keycode)
+{
+    for (const KeyRun& run : kUsKeyboard)
+        if (keycode >= run.first && keycode < run.first + run.codes.size())
+            return run.codes.begin()[keycode - run.first];
+    return 0;
+}
+
 bool IsKeypadKeysym(std::uint32_t keysym) { return keysym >= XK_KP_Space && keysym <= XK_KP_Equal; }
 
 }  // namespace
+
+Word KeyFromKeyPress(std::uint32_t keysym, std::uint32_t keycode)
+{
+    if (const Word own = KeyFromKeysym(keysym))
+        return own;
+    if (const Word placed = UsKeyAt(keycode))
+        return placed;
+    return VK_UNASSIGNED;
+}
 
 std::uint32_t KeypadKeysym(std::uint32_t plain, std::uint32_t shifted, bool numLock, bool shiftDown)
 {

@@ -14,6 +14,15 @@ namespace formkit {
 // Keypad symbols keep the difference NumLock makes: KP_Left is VK_LEFT, KP_4 is VK_NUMPAD4.
 Word KeyFromKeysym(std::uint32_t keysym);
 
+// The virtual-key code a key press delivers, from the symbol it stands for and its
+// keycode (X's numbering, which xkbcommon shares: the kernel's key code plus 8).
+// A symbol with a code of its own gives that code; a key whose symbol has none (a
+// letter of another script, a national letter, a punctuation mark moved by the
+// layout) gives the code of the letter, digit or punctuation key at its place on a US
+// keyboard, as Windows names the keys of other layouts; any other key gives
+// VK_UNASSIGNED. Never 0: every press is delivered.
+Word KeyFromKeyPress(std::uint32_t keysym, std::uint32_t keycode);
+
 // Which of a keypad key's two symbols a press means: the digit (shifted) only with
 // NumLock on and Shift up, otherwise the navigation key, Shift or not. A key that is
 // not on the keypad keeps its plain symbol.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
 using namespace formkit;
@@ -50,6 +51,39 @@ TEST(X11Keys, SymbolsMapToVirtualKeys)
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeyFromKeysym(static_cast<std::uint32_t>(c.sym)), c.vk) << "keysym 0x" << std::hex << c.sym;
+}
+
+// Every press has a code: its symbol's own, else the code of the US key at its place
+// (X keycodes: the kernel's plus 8), else one that no key rule acts on.
+TEST(X11Keys, EveryPressHasACode)
+{
+    const struct {
+        const char* name;
+        std::uint32_t sym;
+        std::uint32_t keycode;
+        Word vk;
+    } cases[] = {
+        {"a symbol's own code wins over the place", XK_a, 24, 'A'},
+        {"an arrow wherever it sits", XK_Left, 38, VK_LEFT},
+        {"Cyrillic ef on the A key", XK_Cyrillic_ef, 38, 'A'},
+        {"Greek alpha on the A key", XK_Greek_alpha, 38, 'A'},
+        {"e acute on the 2 key (AZERTY)", XK_eacute, 11, '2'},
+        {"ampersand on the 1 key (AZERTY)", XK_ampersand, 10, '1'},
+        {"u umlaut on the [ key (German)", XK_udiaeresis, 34, VK_OEM_4},
+        {"o umlaut on the ; key (German)", XK_odiaeresis, 47, VK_OEM_1},
+        {"Cyrillic yu on the . key", XK_Cyrillic_yu, 60, VK_OEM_PERIOD},
+        {"the key beside left Shift", XK_bar, 94, VK_OEM_102},
+        {"Cyrillic io on the ` key", XK_Cyrillic_io, 49, VK_OEM_3},
+        {"M, last letter of the bottom row", XK_Cyrillic_softsign, 58, 'M'},
+        {"a media key has its own code", XF86XK_AudioMute, 121, VK_VOLUME_MUTE},
+        {"the volume keys", XF86XK_AudioRaiseVolume, 123, VK_VOLUME_UP},
+        {"a symbol with no code on a spare key", XK_Greek_alpha, 93, VK_UNASSIGNED},
+        {"no symbol at all on a spare key", NoSymbol, 97, VK_UNASSIGNED},
+        {"no symbol at all on a letter key", NoSymbol, 52, 'Z'},
+        {"just past the digit row", XK_Greek_alpha, 22, VK_UNASSIGNED},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyFromKeyPress(c.sym, c.keycode), c.vk) << c.name;
 }
 
 TEST(X11Keys, KeypadGivesDigitsOnlyWithNumLockOnAndShiftUp)

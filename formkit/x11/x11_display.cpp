@@ -124,9 +124,12 @@ void OpenX11Display(X11Display& d)
     if (d.visual->c_class != TrueColor && d.visual->c_class != DirectColor)
         throw EPlatformError("the X server's default visual has no true colour");
     XInternAtoms(d.dpy, const_cast<char**>(kAtomNames), ATOM_COUNT, False, d.atoms);
+    int major = XkbMajorVersion, minor = XkbMinorVersion;
+    d.xkb = XkbUseExtension(d.dpy, &major, &minor);
     // A held key then comes as presses alone, not as a release and a press each time.
     Bool supported = False;
-    XkbSetDetectableAutoRepeat(d.dpy, True, &supported);
+    if (d.xkb)
+        XkbSetDetectableAutoRepeat(d.dpy, True, &supported);
 }
 
 void Trapped(Display* dpy, const std::function<void()>& requests)

@@ -30,6 +30,9 @@ struct X11Display {
     // The ModN bits that Alt and NumLock sit on in the server's modifier map.
     unsigned altMask = Mod1Mask;
     unsigned numLockMask = Mod2Mask;
+    // Whether the keyboard extension is in use (XKB_DISABLE turns it off for Xlib);
+    // without it keys resolve through the core key map.
+    bool xkb = false;
     // Whether a window manager runs, and whether it answers frame-extent requests.
     bool haveWm = false;
     bool wmAnswersFrameRequests = false;
@@ -57,9 +60,8 @@ struct KeyDown {
     Word key;
     TShiftState shift;
 };
-// The virtual-key code and the shift state of a key press, or nothing for a key the
-// library does not deliver.
-std::optional<KeyDown> TranslateKeyPress(const X11Display& d, const XKeyEvent& key);
+// The virtual-key code and the shift state of a key press: every press has one.
+KeyDown TranslateKeyPress(const X11Display& d, const XKeyEvent& key);
 
 // ---- x11_wm.cpp: the window manager ----
 

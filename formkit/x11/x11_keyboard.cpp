@@ -10,6 +10,33 @@
 
 namespace formkit::x11 {
 
+namespace {
+
+// The symbol a key gives with these modifiers and this layout group, found the way
+// Xlib itself finds it: through the keyboard extension's key types and group
+// wrapping, or, without the extension, through the core key map (its Mode_switch
+// group and its keypad rule).
+KeySym KeysymFor(const X11Display& d, unsigned keycode, unsigned state)
+{
+    unsigned consumed = 0;
+    KeySym sym = NoSymbol;
+    if (!XkbLookupKeySym(d.dpy, static_cast<KeyCode>(keycode), state, &consumed, &sym))
+        return NoSymbol;
+    return sym;
+}
+
+// What of an event's state chooses the layout group: with the extension the group
+// in bits 13 and 14; in the core protocol whatever modifier holds Mode_switch, so
+// everything but the modifiers that choose a symbol within the group.
+unsigned GroupState(const X11Display& d, unsigned state)
+{
+    if (d.xkb)
+        return XkbBuildCoreState(0, XkbGroupForCoreState(state));
+    return state & ~(ShiftMask | LockMask | d.numLockMask);
+}
+
+}  // namespace
+
 void ReadModifierMasks(X11Display& d)
 {
     XModifierKeymap* map = XGetModifierMapping(d.dpy);
@@ -22,7 +49,7 @@ void ReadModifierMasks(X11Display& d)
             const KeyCode code = map->modifiermap[mod * map->max_keypermod + k];
             if (!code)
                 continue;
-            const KeySym sym = XkbKeycodeToKeysym(d.dpy, code, 0, 0);
+            const KeySym sym = KeysymFor(d, code, 0);
             if (sym == XK_Alt_L || sym == XK_Alt_R)
                 d.altMask |= 1u << mod;
             if (sym == XK_Num_Lock)
@@ -33,19 +60,20 @@ void ReadModifierMasks(X11Display& d)
     XFreeModifiermap(map);
 }
 
-// Picks the symbol the key stands for, with NumLock deciding on the keypad. X reports
-// the state from before the event, so a modifier key's own press adds its own flag.
-std::optional<KeyDown> TranslateKeyPress(const X11Display& d, const XKeyEvent& key)
+// Picks the symbol the key stands for in the active layout group, with NumLock
+// deciding on the keypad; the keycode decides for a symbol with no code of its own.
+// X reports the state from before the event, so a modifier key's own press adds its
+// own flag.
+KeyDown TranslateKeyPress(const X11Display& d, const XKeyEvent& key)
 {
-    const unsigned group = XkbGroupForCoreState(key.state);
-    const auto code = static_cast<KeyCode>(key.keycode);
-    const KeySym plain = XkbKeycodeToKeysym(d.dpy, code, static_cast<int>(group), 0);
-    const KeySym shifted = XkbKeycodeToKeysym(d.dpy, code, static_cast<int>(group), 1);
+    const unsigned group = GroupState(d, key.state);
+    const KeySym plain = KeysymFor(d, key.keycode, group);
+    // The keypad's digit is the symbol NumLock gives: in XKB's keypad types Shift
+    // alone does not always reach it.
+    const KeySym shifted = KeysymFor(d, key.keycode, group | d.numLockMask);
     const std::uint32_t sym = KeypadKeysym(static_cast<std::uint32_t>(plain), static_cast<std::uint32_t>(shifted),
                                            (key.state & d.numLockMask) != 0, (key.state & ShiftMask) != 0);
-    const Word vk = KeyFromKeysym(sym);
-    if (!vk)
-        return std::nullopt;
+    const Word vk = KeyFromKeyPress(sym, key.keycode);
     return KeyDown{vk, WithOwnFlag(vk, ShiftFromState(key.state, d.altMask))};
 }
 

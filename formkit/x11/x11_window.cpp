@@ -80,10 +80,11 @@ void X11Window::Show()
 void X11Window::Dispatch(XEvent& ev)
 {
     switch (ev.type) {
-    case KeyPress:
-        if (const auto key = TranslateKeyPress(display_, ev.xkey))
-            events_.KeyDown(key->key, key->shift);
+    case KeyPress: {
+        const KeyDown key = TranslateKeyPress(display_, ev.xkey);
+        events_.KeyDown(key.key, key.shift);
         break;
+    }
     case Expose:
         events_.Exposed({ev.xexpose.x, ev.xexpose.y, std::int64_t{ev.xexpose.x} + ev.xexpose.width,
                          std::int64_t{ev.xexpose.y} + ev.xexpose.height});

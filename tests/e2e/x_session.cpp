@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace e2e {
@@ -72,13 +73,17 @@ std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& l
 
 }  // namespace
 
-XServer::XServer(const std::string& log_path)
+XServer::XServer(const std::string& log_path, const XServerOptions& options)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     SpawnOptions o;
-    o.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+    o.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", options.screen, "-nolisten", "tcp", "-noreset"};
+    o.argv.insert(o.argv.end(), options.extra_args.begin(), options.extra_args.end());
+    if (options.address_space_kib > 0)
+        o.argv.insert(o.argv.begin(), {"/bin/sh", "-c", "ulimit -v " + std::to_string(options.address_space_kib) +
+                                                            " && exec \"$0\" \"$@\""});
     o.output_path = log_path;
     o.pass_fd = fds[1];
     try {
@@ -364,6 +369,23 @@ void XClient::KeyUp(unsigned long keysym)
     XFlush(dpy_);
 }
 
+void XClient::TapKeycode(unsigned keycode)
+{
+    XTestFakeKeyEvent(dpy_, keycode, True, 0);
+    XTestFakeKeyEvent(dpy_, keycode, False, 0);
+    XFlush(dpy_);
+}
+
+bool XClient::LockGroup(int group)
+{
+    XkbLockGroup(dpy_, XkbUseCoreKbd, static_cast<unsigned>(group));
+    XSync(dpy_, False);
+    return WaitUntil(2s, [&] {
+        XkbStateRec state{};
+        return XkbGetState(dpy_, XkbUseCoreKbd, &state) == Success && state.locked_group == group;
+    });
+}
+
 void XClient::Tap(unsigned long keysym, unsigned modifiers)
 {
     const std::pair<unsigned, unsigned long> mods[] = {{kCtrl, XK_Control_L},  {kShift, XK_Shift_L},
@@ -392,41 +414,100 @@ void XClient::SetAutoRepeat(std::chrono::milliseconds delay, std::chrono::millis
     XSync(dpy_, False);
 }
 
-std::optional<Picture> XClient::Grab(Window w)
+namespace {
+
+int ShiftOf(unsigned long mask)
+{
+    int s = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+int BitsOf(unsigned long mask)
+{
+    int n = 0;
+    for (; mask; mask >>= 1)
+        n += static_cast<int>(mask & 1);
+    return n;
+}
+
+// The colour each pixel value of the image stands for: from the channel masks on a
+// TrueColor visual, else as the window's colormap holds it.
+class PixelColours {
+public:
+    PixelColours(Display* dpy, const XWindowAttributes& a, const XImage& image)
+        : dpy_(dpy), colormap_(a.colormap), true_colour_(a.visual->c_class == TrueColor),
+          masks_{image.red_mask, image.green_mask, image.blue_mask}
+    {
+    }
+
+    Rgb Of(unsigned long pixel)
+    {
+        if (true_colour_) {
+            Rgb rgb = 0;
+            for (unsigned long mask : masks_) {
+                const unsigned long v = (pixel & mask) >> ShiftOf(mask), max = mask >> ShiftOf(mask);
+                rgb = (rgb << 8) | static_cast<Rgb>(max == 255 ? v : v * 255 / max);
+            }
+            return rgb;
+        }
+        const auto known = looked_up_.find(pixel);
+        if (known != looked_up_.end())
+            return known->second;
+        XColor c{};
+        c.pixel = pixel;
+        XQueryColor(dpy_, colormap_, &c);
+        const Rgb rgb = (Rgb{c.red} >> 8 << 16) | (Rgb{c.green} >> 8 << 8) | (Rgb{c.blue} >> 8);
+        looked_up_.emplace(pixel, rgb);
+        return rgb;
+    }
+
+private:
+    Display* dpy_;
+    Colormap colormap_;
+    bool true_colour_;
+    unsigned long masks_[3];
+    std::map<unsigned long, Rgb> looked_up_;
+};
+
+}  // namespace
+
+std::optional<Picture> XClient::Grab(Window w, const ScreenRect* part)
 {
     ErrorTrap trap(dpy_);
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy_, w, &a) || trap.Failed() || a.map_state != IsViewable)
         return std::nullopt;
-    XImage* image = XGetImage(dpy_, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    const ScreenRect area = part ? *part : ScreenRect{0, 0, a.width, a.height};
+    XImage* image = XGetImage(dpy_, w, area.x, area.y, static_cast<unsigned>(area.width),
+                              static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
     if (trap.Failed() || image == nullptr) {
         if (image)
             XDestroyImage(image);
         return std::nullopt;
     }
-    auto shift_of = [](unsigned long mask) {
-        int s = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++s;
-        }
-        return s;
-    };
-    auto channel = [&](unsigned long pixel, unsigned long mask) -> Rgb {
-        unsigned long v = (pixel & mask) >> shift_of(mask);
-        unsigned long max = mask >> shift_of(mask);
-        return static_cast<Rgb>(max == 255 ? v : v * 255 / max);
-    };
-    Picture p(a.width, a.height, 0);
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            unsigned long pixel = XGetPixel(image, x, y);
-            p.At(x, y) = (channel(pixel, image->red_mask) << 16) | (channel(pixel, image->green_mask) << 8) |
-                         channel(pixel, image->blue_mask);
-        }
-    }
+    PixelColours colours(dpy_, a, *image);
+    Picture p(area.width, area.height, 0);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+            p.At(x, y) = colours.Of(XGetPixel(image, x, y));
     XDestroyImage(image);
     return p;
+}
+
+std::optional<std::array<int, 3>> XClient::ChannelBits(Window w)
+{
+    ErrorTrap trap(dpy_);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy_, w, &a) || trap.Failed())
+        return std::nullopt;
+    const Visual* v = a.visual;
+    if (v->c_class == TrueColor)
+        return std::array<int, 3>{BitsOf(v->red_mask), BitsOf(v->green_mask), BitsOf(v->blue_mask)};
+    return std::array<int, 3>{v->bits_per_rgb, v->bits_per_rgb, v->bits_per_rgb};
 }
 
 bool XClient::ResizeClient(Window w, int width, int height, std::chrono::milliseconds timeout)
@@ -469,6 +550,12 @@ void XClient::SendDeleteWindow(Window w)
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy_, w, False, NoEventMask, &e);
     XFlush(dpy_);
+}
+
+void XClient::DestroyWindow(Window w)
+{
+    XDestroyWindow(dpy_, w);
+    XSync(dpy_, False);
 }
 
 void XClient::RequestClose(Window w) { SendToRoot(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2, 0, 0, 0}); }

@@ -23,10 +23,19 @@ using namespace std::chrono_literals;
 
 using Window = unsigned long;  // an X window id (XID)
 
-// Xvfb with one 1280x1024 screen at 24 bits, no TCP; it picks a free display itself.
+// How a test's Xvfb is set up: its one screen ("WxHxDepth"), further arguments
+// (such as "-cc 5" for another default visual class), and a limit on its address
+// space in KiB (0: none), for a server that runs out of memory.
+struct XServerOptions {
+    std::string screen = "1280x1024x24";
+    std::vector<std::string> extra_args;
+    long address_space_kib = 0;
+};
+
+// Xvfb with one screen, no TCP; it picks a free display itself.
 class XServer {
 public:
-    explicit XServer(const std::string& log_path);
+    explicit XServer(const std::string& log_path, const XServerOptions& options = {});
     const std::string& DisplayName() const { return display_; }
     ChildProcess& Process() { return process_; }
 
@@ -110,14 +119,24 @@ public:
 
     // A press and release of the key, with the modifiers pressed before and released after.
     void Tap(unsigned long keysym, unsigned modifiers = kNoModifier);
+    // A press and release of the key with this keycode, whatever symbol it carries now.
+    void TapKeycode(unsigned keycode);
+    // Locks the keyboard's layout group (0 is the first), as a layout switcher does;
+    // true once the server reports it locked.
+    bool LockGroup(int group);
     void KeyDown(unsigned long keysym);
     void KeyUp(unsigned long keysym);
     bool HasKey(unsigned long keysym);
     // Server-side auto-repeat of held keys: first repeat after delay, then one every interval.
     void SetAutoRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval);
 
-    // The client area's pixels, or nothing if the window is gone or changed size meanwhile.
-    std::optional<Picture> Grab(Window w);
+    // The client area's pixels, or nothing if the window is gone or changed size
+    // meanwhile; part (in the window's coordinates) reads only that much of it. The
+    // colours are what the screen shows: through the window's colormap unless its
+    // visual is TrueColor.
+    std::optional<Picture> Grab(Window w, const ScreenRect* part = nullptr);
+    // How many bits the window's visual gives each colour channel (red, green, blue).
+    std::optional<std::array<int, 3>> ChannelBits(Window w);
 
     // As a window manager or a user would: ask for a new client size, and wait for it.
     bool ResizeClient(Window w, int width, int height, std::chrono::milliseconds timeout);
@@ -126,6 +145,7 @@ public:
     Window MapCover(const ScreenRect& r);
     void DestroyCover(Window cover);
     void SendDeleteWindow(Window w);                           // WM_PROTOCOLS / WM_DELETE_WINDOW
+    void DestroyWindow(Window w);                              // as any other client may
     void RequestClose(Window w);                               // _NET_CLOSE_WINDOW to the manager
     void RequestMaximized(Window w, bool maximized);           // _NET_WM_STATE to the manager
 

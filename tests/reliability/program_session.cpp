@@ -3,6 +3,7 @@
 
 #include <X11/keysym.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,17 +67,30 @@ void ProgramSession::TearDown()
     dir_.reset();
 }
 
-void ProgramSession::StartServer(bool with_wm)
+void ProgramSession::StartServer(bool with_wm, const XServerOptions& options)
 {
     if (!dir_)
         dir_ = std::make_unique<ScratchDir>();
-    server_ = std::make_unique<XServer>(dir_->Path() + "/xvfb.log");
+    server_ = std::make_unique<XServer>(dir_->Path() + "/xvfb.log", options);
     x_ = std::make_unique<XClient>(server_->DisplayName());
     if (with_wm)
         StartWindowManager();
     // While nothing has the focus keys go to the window under the pointer: park it
     // where the window is not.
     x_->MovePointer(5, 5);
+}
+
+void ProgramSession::RunOnServer(const std::vector<std::string>& argv)
+{
+    SpawnOptions o;
+    o.argv = argv;
+    o.set_env = {{"DISPLAY", server_->DisplayName()}};
+    o.output_path = dir_->Path() + "/tool.log";
+    ChildProcess tool(o);
+    const std::optional<int> status = tool.WaitFor(10s);
+    ASSERT_TRUE(status) << argv[0] << " did not finish";
+    ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << argv[0] << " " << DescribeWaitStatus(*status) << ": " << ReadFileText(dir_->Path() + "/tool.log");
 }
 
 void ProgramSession::StartWindowManager()

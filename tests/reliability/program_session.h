@@ -58,7 +58,10 @@ protected:
     void TearDown() override;
 
     // Starts the X server, and openbox too when with_wm.
-    void StartServer(bool with_wm);
+    void StartServer(bool with_wm, const XServerOptions& options = {});
+    // Runs an X tool (setxkbmap, xmodmap, xdotool ...) on the server and waits for it
+    // to succeed.
+    void RunOnServer(const std::vector<std::string>& argv);
     void StartWindowManager();
     // Starts the program on the server and waits for its window to show and take the focus.
     void StartProgram(const Launch& launch = {});

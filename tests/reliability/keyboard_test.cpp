@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+// Keyboards other than the plain US one, on a real X server: keys bound at run time
+// to symbols the key map lacked, a second layout locked as a layout switcher leaves
+// it, and the program running with the keyboard extension turned off. Every key
+// press reaches the key handler, which places the ghosts afresh even when it moves
+// nothing; the arrows move the tile whatever the layout.
+#include "program_session.h"
+
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <string>
+
+namespace reliability {
+namespace {
+
+// Keycodes of Xvfb's standard (evdev) key map: where a key sits on a US keyboard.
+constexpr unsigned kKeyQ = 24;
+constexpr unsigned kKey2 = 11;
+constexpr unsigned kKeyA = 38;
+constexpr unsigned kSpareKeycode = 93;  // carries no symbol in that map
+constexpr unsigned kOtherSpareKeycode = 97;
+constexpr std::uint16_t kMovesNothing = 0;  // any code but an arrow's: the model moves nothing for it
+
+constexpr std::uint16_t kLeftCode = 37, kUpCode = 38, kRightCode = 39, kDownCode = 40;
+
+// Resizes the client to width x 242; the tiles stay where they were.
+void ResizeTo(XClient& x, Window w, FieldModel& model, int width)
+{
+    ASSERT_TRUE(x.ResizeClient(w, width, 242, 3s)) << "the client did not take the width " << width;
+    model.Resize(width, 242);
+}
+
+struct BoundKey {
+    const char* name;
+    unsigned keycode;
+    const char* keysym;  // as xmodmap names it
+};
+void PrintTo(const BoundKey& k, std::ostream* os) { *os << k.name; }
+
+class KeyBoundAtRunTime : public ProgramSession, public ::testing::WithParamInterface<BoundKey> {};
+
+// The key map changes under the running program (it hears of it through
+// MappingNotify); a press of the newly bound key after a resize puts the ghost
+// where the new width says.
+TEST_P(KeyBoundAtRunTime, PlacesTheGhostsAfreshAfterAResize)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(false));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    for (int i = 0; i < 19; ++i)
+        Type(model, XK_Left, kLeftCode, kNoModifier);
+    ASSERT_TRUE(WaitForPicture(model, "the tile across the left edge"));
+
+    const BoundKey& key = GetParam();
+    ASSERT_NO_FATAL_FAILURE(
+        RunOnServer({"xmodmap", "-e", "keycode " + std::to_string(key.keycode) + " = " + key.keysym}));
+    ASSERT_NO_FATAL_FAILURE(ResizeTo(*x_, window_, model, 300));
+    ASSERT_TRUE(WaitForPicture(model, "after the resize, the ghost where it was"));
+    x_->TapKeycode(key.keycode);
+    model.KeyDown(kMovesNothing, {});
+    ASSERT_TRUE(WaitForPicture(model, std::string("after ") + key.keysym + ", the ghost at the new width"));
+
+    // The arrows still move the tile after the change.
+    Type(model, XK_Right, kRightCode, kShift);
+    ASSERT_TRUE(WaitForPicture(model, "after Shift+Right"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, KeyBoundAtRunTime,
+                         ::testing::Values(BoundKey{"NationalLetterOnTheQKey", kKeyQ, "eacute Eacute"},
+                                           BoundKey{"CyrillicLetterOnTheDigitTwoKey", kKey2, "Cyrillic_ze"},
+                                           BoundKey{"GreekLetterOnASpareKey", kSpareKeycode, "Greek_alpha"},
+                                           BoundKey{"MediaKeyOnASpareKey", kOtherSpareKeycode, "XF86AudioMute"}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- A second layout, and no keyboard extension.
+
+struct LayoutCase {
+    const char* name;
+    bool second_group_locked;
+    bool without_xkb;  // the program runs with XKB_DISABLE=1: core key map, core modifier map
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoLayouts : public ProgramSession, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(TwoLayouts, ArrowsKeypadAndLettersWork)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(false));
+    ASSERT_NO_FATAL_FAILURE(RunOnServer({"setxkbmap", "-layout", "us,ru", "-option", "grp:caps_toggle"}));
+    if (GetParam().second_group_locked) {
+        ASSERT_TRUE(x_->LockGroup(1)) << "the second layout did not lock";
+    }
+    Launch launch;
+    if (GetParam().without_xkb)
+        launch.env = {{"XKB_DISABLE", "1"}};
+    ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
+
+    FieldModel model;
+    ASSERT_TRUE(WaitForPicture(model, "at start"));
+    Type(model, XK_Right, kRightCode, kNoModifier);
+    Type(model, XK_Down, kDownCode, kCtrl);
+    Type(model, XK_Left, kLeftCode, kShift | kAlt);
+    Type(model, XK_Up, kUpCode, kCtrl | kShift | kAlt);
+    ASSERT_TRUE(WaitForPicture(model, "after the arrows with 5, 10, 15 and 20 pixel steps"));
+    for (int i = 0; i < 6; ++i)
+        Type(model, XK_Left, kLeftCode, kCtrl | kShift);
+    ASSERT_TRUE(WaitForPicture(model, "across the left edge"));
+
+    // The keypad: arrows with NumLock off; with it on, digits, and arrows again with Shift.
+    Type(model, XK_KP_Right, kRightCode, kNoModifier);
+    Type(model, XK_KP_Up, kUpCode, kCtrl);
+    ASSERT_TRUE(WaitForPicture(model, "after the keypad's arrows"));
+    x_->Tap(XK_Num_Lock);
+    x_->Tap(XK_KP_4);
+    Type(model, XK_KP_6, kRightCode, kShift);
+    x_->Tap(XK_Num_Lock);
+    ASSERT_TRUE(WaitForPicture(model, "after KP_4, then Shift+KP_6, with NumLock on"));
+
+    // The letter key at the US layout's A, whatever the layout makes of it.
+    ASSERT_NO_FATAL_FAILURE(ResizeTo(*x_, window_, model, 280));
+    x_->TapKeycode(kKeyA);
+    model.KeyDown(kMovesNothing, {});
+    ASSERT_TRUE(WaitForPicture(model, "after the letter key, the ghost at the new width"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, TwoLayouts,
+                         ::testing::Values(LayoutCase{"SecondLayoutLocked", true, false},
+                                           LayoutCase{"FirstLayoutWithoutXkb", false, true},
+                                           LayoutCase{"SecondLayoutLockedWithoutXkb", true, true}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace reliability
