@@ -6,7 +6,7 @@
 # Packages every build needs.
 OSTREVAN_BUILD_PACKAGES="cmake g++ make libx11-dev"
 # Packages the tests need on top of the build.
-OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3 libxres-dev valgrind lintian man-db librsvg2-bin"
+OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3 libxres-dev valgrind lintian man-db librsvg2-bin x11-xkb-utils xdotool"
 # The Wayland screen tests on top: the compositors (sway, weston headless), wtype's
 # virtual keyboard, grim's screenshots, and what the floor client is built from.
 OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES sway wtype grim weston wayland-utils libwayland-dev libwayland-bin libxkbcommon-dev wayland-protocols pkg-config"
