@@ -7,18 +7,30 @@
 #include "formkit/keys.h"
 #include "formkit/types.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace formkit {
 
 // Drawing on the window's off-screen surface. Rectangles arrive clipped to the
-// client area; system colours are resolved by the backend at paint time.
+// client area and to the surface; system colours are resolved by the backend at
+// paint time.
 class Canvas {
 public:
     virtual ~Canvas() = default;
     virtual void FillRect(const TRect& r, TColor c) = 0;
+};
+
+// What PaintDamage drew: disjoint rectangles, each inside the client area and the
+// surface, and the box around them all (empty when nothing was drawn). Rects stays
+// valid until the next call. The backend presents it in one copy of Bounds from the
+// surface to the screen, clipped to Rects.
+struct Painted {
+    std::span<const TRect> Rects;
+    TRect Bounds;
 };
 
 // What a native window tells the form that owns it.
@@ -32,12 +44,23 @@ public:
     virtual void ClientResized(TSize client) = 0;
     // Part of the client area must be drawn again (uncovered, or its surface was lost).
     virtual void Exposed(const TRect& r) = 0;
-    // The window manager asked the window to close; the message loop will end.
+    // The user or the window manager asked the window to close. The form decides what
+    // follows; closing the main form ends the message loop through Backend::Quit.
     virtual void CloseRequested() = 0;
-    // Draws everything damaged since the last call into the canvas and returns those
-    // rectangles (valid until the next call), which the backend then presents.
-    virtual std::span<const TRect> PaintDamage(Canvas& canvas) = 0;
+    // Draws everything damaged since the last call into the canvas, over a surface of
+    // the given size, and says what it drew, which the backend then presents.
+    virtual Painted PaintDamage(Canvas& canvas, TSize surface) = 0;
 };
+
+// An off-screen surface only ever grows: what it holds outside the damage is never
+// presented, so a client area that shrinks needs no new one. Gives the size to make
+// the surface anew at for a client area of this size, or nothing if it holds it.
+inline std::optional<TSize> GrownSurface(TSize surface, TSize client)
+{
+    if (client.Width <= surface.Width && client.Height <= surface.Height)
+        return std::nullopt;
+    return TSize{std::max(client.Width, surface.Width), std::max(client.Height, surface.Height)};
+}
 
 struct WindowSpec {
     std::string Caption;   // UTF-8
@@ -69,8 +92,10 @@ public:
     virtual ~Backend() = default;
     // Creates the window, not yet shown. (Not "CreateWindow": that is a <windows.h> macro.)
     virtual std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) = 0;
-    // Dispatches events until the main window closes; gives the program's exit status.
-    virtual int Run(NativeWindow& main) = 0;
+    // Dispatches events until Quit is called; gives the status Quit was given.
+    virtual int Run() = 0;
+    // Makes Run return status once the event in hand has been handled.
+    virtual void Quit(int status) = 0;
     // The screen's resolution in pixels per inch (96 where the system says nothing).
     virtual int ScreenDpi() = 0;
 };

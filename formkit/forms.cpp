@@ -120,8 +120,8 @@ public:
     void KeyDown(Word Key, TShiftState Shift) override { form_.KeyDown(Key, Shift); }
     void ClientResized(TSize client) override { form_.ClientResized(client); }
     void Exposed(const TRect& r) override { form_.Damage(r); }
-    void CloseRequested() override {}
-    std::span<const TRect> PaintDamage(Canvas& canvas) override { return form_.PaintDamage(canvas); }
+    void CloseRequested() override { form_.Close(); }
+    Painted PaintDamage(Canvas& canvas, TSize surface) override { return form_.PaintDamage(canvas, surface); }
 
 private:
     TForm& form_;
@@ -425,6 +425,12 @@ void TForm::SetColor(TColor c)
 
 void TForm::Show() { window_->Show(); }
 
+void TForm::Close()
+{
+    if (Application->MainForm() == this)
+        Application->Terminate();
+}
+
 void TForm::InsertControl(TControl& control)
 {
     controls_.push_back(&control);
@@ -479,9 +485,8 @@ void TForm::KeyDown(Word key, TShiftState shift)
 // Newly uncovered client area comes to us as an exposure; what shrank away needs nothing.
 void TForm::ClientResized(TSize client) { client_ = client; }
 
-// Merges the damage into disjoint rectangles, paints each one (the form's colour,
-// then every visible control from the bottom up) and hands them back for presenting.
-std::span<const TRect> TForm::PaintDamage(Canvas& canvas)
+// Turns each changed control into damage: where it was last painted and where it is now.
+void TForm::TakeDirtyControls()
 {
     for (TControl* c : dirty_) {
         Damage(c->painted_);
@@ -490,9 +495,14 @@ std::span<const TRect> TForm::PaintDamage(Canvas& canvas)
         c->dirty_ = false;
     }
     dirty_.clear();
+}
+
+// Merges the damage, clipped to limit, into disjoint rectangles in presented_.
+void TForm::MergeDamage(const TRect& limit)
+{
     presented_.clear();
     for (const TRect& r : damage_) {
-        TRect merged = Intersect(r, ClientRect());
+        TRect merged = Intersect(r, limit);
         if (merged.IsEmpty())
             continue;
         for (bool grew = true; grew;) {
@@ -508,13 +518,23 @@ std::span<const TRect> TForm::PaintDamage(Canvas& canvas)
         presented_.push_back(merged);
     }
     damage_.clear();
+}
+
+// Paints the damage that lies inside the client area and the surface, each disjoint
+// piece once: the form's colour, then every visible control from the bottom up.
+Painted TForm::PaintDamage(Canvas& canvas, TSize surface)
+{
+    TakeDirtyControls();
+    MergeDamage(Intersect(ClientRect(), {0, 0, surface.Width, surface.Height}));
+    TRect bounds;
     for (const TRect& r : presented_) {
         canvas.FillRect(r, color_);
         for (const TControl* c : controls_)
             if (c->Visible() && Overlaps(c->BoundsRect(), r))
                 c->Paint(canvas, r);
+        bounds = Union(bounds, r);
     }
-    return presented_;
+    return {presented_, bounds};
 }
 
 // ---- TApplication ----
@@ -574,12 +594,14 @@ Backend& TApplication::Platform()
     return *backend_;
 }
 
-void TApplication::Run()
+int TApplication::Run()
 {
     if (!mainForm_)
-        return;
+        return 0;
     mainForm_->Show();
-    backend_->Run(mainForm_->Window());
+    return backend_->Run();
 }
+
+void TApplication::Terminate() { Platform().Quit(0); }
 
 }  // namespace formkit

@@ -24,6 +24,7 @@ class Backend;
 class Canvas;
 class NativeWindow;
 class TForm;
+struct Painted;
 struct TLayoutObject;
 
 class TObject {
@@ -197,10 +198,11 @@ public:
     // to the layout's controls and raises OnCreate. TApplication::CreateForm calls it.
     void AfterConstruction();
     void Show();
+    // Closes the form; closing the main form ends the application.
+    void Close();
 
     // The controls on the form, bottom first.
     const std::vector<TControl*>& Controls() const { return controls_; }
-    NativeWindow& Window() { return *window_; }
 
     // Called by a control whose look or place changed.
     void ControlChanged(TControl& control);
@@ -215,7 +217,9 @@ private:
     void Damage(const TRect& r);
     void KeyDown(Word key, TShiftState shift);
     void ClientResized(TSize client);
-    std::span<const TRect> PaintDamage(Canvas& canvas);
+    Painted PaintDamage(Canvas& canvas, TSize surface);
+    void TakeDirtyControls();
+    void MergeDamage(const TRect& limit);
     TRect ClientRect() const { return {0, 0, client_.Width, client_.Height}; }
 
     const TFormClass& class_;
@@ -250,8 +254,11 @@ public:
     template <class T>
     void CreateForm(T*& Reference);
 
-    // Shows the main form and dispatches messages until it closes.
-    void Run();
+    // Shows the main form and dispatches messages until the application is told to
+    // end (closing the main form tells it so); gives the program's exit status.
+    int Run();
+    // Ends the message loop once the message in hand has been handled.
+    void Terminate();
 
     TForm* MainForm() const { return mainForm_; }
     Backend& Platform();

@@ -85,28 +85,19 @@ RECT OuterAround(TSize client)
 // Fills rectangles on the window's memory device context.
 class MemoryCanvas final : public Canvas {
 public:
-    void Attach(HDC dc, TSize size)
-    {
-        dc_ = dc;
-        size_ = size;
-    }
+    void Attach(HDC dc) { dc_ = dc; }
 
     void FillRect(const TRect& r, TColor c) override
     {
-        const TRect clipped = Intersect(r, {0, 0, size_.Width, size_.Height});
-        if (clipped.IsEmpty())
-            return;
         // The system colours are looked up now, so a changed colour scheme shows at the next paint.
         const COLORREF colour = IsSystemColor(c) ? GetSysColor(static_cast<int>(c & ~kSystemColor)) : static_cast<COLORREF>(c);
         SetDCBrushColor(dc_, colour);
-        const RECT rc{static_cast<LONG>(clipped.Left), static_cast<LONG>(clipped.Top), static_cast<LONG>(clipped.Right),
-                      static_cast<LONG>(clipped.Bottom)};
+        const RECT rc{static_cast<LONG>(r.Left), static_cast<LONG>(r.Top), static_cast<LONG>(r.Right), static_cast<LONG>(r.Bottom)};
         ::FillRect(dc_, &rc, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     }
 
 private:
     HDC dc_ = nullptr;
-    TSize size_;
 };
 
 class Win32Window final : public NativeWindow {
@@ -129,7 +120,10 @@ private:
     void OnKeyDown(WPARAM wParam, LPARAM lParam);
     void OnSize(WPARAM kind, LPARAM size);
     void OnPaint();
-    void EnsureBitmap(TSize size);
+    void ExposeUpdateRegion();
+    void Present(const Painted& painted);
+    // Makes the bitmap anew when the client area outgrows it.
+    void EnsureBitmap(TSize client);
 
     WindowEvents& events_;
     HWND hwnd_ = nullptr;
@@ -148,7 +142,8 @@ public:
     ~Win32Backend() override;
 
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
-    int Run(NativeWindow& main) override;
+    int Run() override;
+    void Quit(int status) override { PostQuitMessage(status); }
     int ScreenDpi() override;
 
 private:
@@ -193,8 +188,8 @@ std::unique_ptr<NativeWindow> Win32Backend::OpenWindow(const WindowSpec& spec, W
     return std::make_unique<Win32Window>(instance_, spec, events);
 }
 
-// Dispatches messages until the main window is destroyed and the quit message arrives.
-int Win32Backend::Run(NativeWindow&)
+// Dispatches messages until the quit message that Quit posts arrives.
+int Win32Backend::Run()
 {
     MSG msg{};
     for (;;) {
@@ -307,25 +302,24 @@ void Win32Window::Show()
     UpdateWindow(hwnd_);
 }
 
-// The bitmap only ever grows: what it holds outside the damage is never presented.
-void Win32Window::EnsureBitmap(TSize size)
+void Win32Window::EnsureBitmap(TSize client)
 {
-    if (bitmap_ && size.Width <= bitmapSize_.Width && size.Height <= bitmapSize_.Height)
+    const auto grown = GrownSurface(bitmapSize_, client);
+    if (!grown)
         return;
-    const TSize grown{std::max(size.Width, bitmapSize_.Width), std::max(size.Height, bitmapSize_.Height)};
     HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, grown.Width, grown.Height);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, grown->Width, grown->Height);
     ReleaseDC(nullptr, screen);
     if (!bitmap)
-        throw EPlatformError("cannot make an off-screen bitmap of " + std::to_string(grown.Width) + "x" +
-                             std::to_string(grown.Height) + " pixels: " + LastErrorText());
+        throw EPlatformError("cannot make an off-screen bitmap of " + std::to_string(grown->Width) + "x" +
+                             std::to_string(grown->Height) + " pixels: " + LastErrorText());
     HGDIOBJ old = SelectObject(memoryDc_, bitmap);
     if (!firstBitmap_)
         firstBitmap_ = old;
     if (bitmap_)
         DeleteObject(bitmap_);
     bitmap_ = bitmap;
-    bitmapSize_ = grown;
+    bitmapSize_ = *grown;
 }
 
 LRESULT CALLBACK Win32Window::StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -383,10 +377,8 @@ LRESULT Win32Window::Proc(UINT msg, WPARAM wParam, LPARAM lParam)
         OnPaint();
         return 0;
     case WM_CLOSE:
+        // The form decides; the window itself goes with the form.
         events_.CloseRequested();
-        break;  // the default procedure destroys the window
-    case WM_DESTROY:
-        PostQuitMessage(0);
         return 0;
     default:
         break;
@@ -413,10 +405,20 @@ void Win32Window::OnSize(WPARAM kind, LPARAM size)
     events_.ClientResized(client);
 }
 
-// Hands the form what the system found invalid (newly uncovered, or grown into), lets
-// it paint all its damage into the memory bitmap, and copies exactly that damage to
-// the screen with one BitBlt, clipped to the damaged rectangles.
+// Hands the form what the system found invalid, lets it paint all its damage into the
+// memory bitmap, and presents that.
 void Win32Window::OnPaint()
+{
+    ExposeUpdateRegion();
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd_, &ps);  // validates what the system had marked; the copy below covers it
+    EndPaint(hwnd_, &ps);
+    canvas_.Attach(memoryDc_);
+    Present(events_.PaintDamage(canvas_, bitmapSize_));
+}
+
+// What the system marked invalid (newly uncovered, or grown into) is damage to the form.
+void Win32Window::ExposeUpdateRegion()
 {
     HRGN update = CreateRectRgn(0, 0, 0, 0);
     const int kind = GetUpdateRgn(hwnd_, update, FALSE);
@@ -431,32 +433,27 @@ void Win32Window::OnPaint()
         }
     }
     DeleteObject(update);
-    PAINTSTRUCT ps;
-    BeginPaint(hwnd_, &ps);  // validates what the system had marked; the copy below covers it
-    EndPaint(hwnd_, &ps);
+}
 
-    canvas_.Attach(memoryDc_, bitmapSize_);
-    const std::span<const TRect> damage = events_.PaintDamage(canvas_);
+// One BitBlt of the painted box, clipped to the painted rectangles.
+void Win32Window::Present(const Painted& painted)
+{
+    if (painted.Bounds.IsEmpty())
+        return;
     HRGN clip = CreateRectRgn(0, 0, 0, 0);
-    TRect box;
-    for (const TRect& r : damage) {
-        const TRect c = Intersect(r, {0, 0, std::min(client_.Width, bitmapSize_.Width), std::min(client_.Height, bitmapSize_.Height)});
-        if (c.IsEmpty())
-            continue;
-        HRGN piece = CreateRectRgn(static_cast<int>(c.Left), static_cast<int>(c.Top), static_cast<int>(c.Right),
-                                   static_cast<int>(c.Bottom));
+    for (const TRect& r : painted.Rects) {
+        HRGN piece = CreateRectRgn(static_cast<int>(r.Left), static_cast<int>(r.Top), static_cast<int>(r.Right),
+                                   static_cast<int>(r.Bottom));
         CombineRgn(clip, clip, piece, RGN_OR);
         DeleteObject(piece);
-        box = Union(box, c);
     }
-    if (!box.IsEmpty()) {
-        HDC screen = GetDC(hwnd_);
-        SelectClipRgn(screen, clip);
-        BitBlt(screen, static_cast<int>(box.Left), static_cast<int>(box.Top), static_cast<int>(box.Width()),
-               static_cast<int>(box.Height()), memoryDc_, static_cast<int>(box.Left), static_cast<int>(box.Top), SRCCOPY);
-        SelectClipRgn(screen, nullptr);
-        ReleaseDC(hwnd_, screen);
-    }
+    const TRect& box = painted.Bounds;
+    HDC screen = GetDC(hwnd_);
+    SelectClipRgn(screen, clip);
+    BitBlt(screen, static_cast<int>(box.Left), static_cast<int>(box.Top), static_cast<int>(box.Width()),
+           static_cast<int>(box.Height()), memoryDc_, static_cast<int>(box.Left), static_cast<int>(box.Top), SRCCOPY);
+    SelectClipRgn(screen, nullptr);
+    ReleaseDC(hwnd_, screen);
     DeleteObject(clip);
 }
 

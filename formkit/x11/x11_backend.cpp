@@ -41,15 +41,13 @@ void X11Backend::CheckWindowManager()
             w->Unmanaged();
 }
 
-// Dispatches events until the main window closes. The pending paint waits until the
-// events already read have been handled, so a burst of keys is presented in few
-// steps, each a state the handlers left; looking for more on the socket would cost a
-// system call per event.
-int X11Backend::Run(NativeWindow& main)
+// Dispatches events until Quit. The pending paint waits until the events already
+// read have been handled, so a burst of keys is presented in few steps, each a state
+// the handlers left; looking for more on the socket would cost a system call per event.
+int X11Backend::Run()
 {
-    auto& mainWindow = static_cast<X11Window&>(main);
     XEvent ev;
-    while (!mainWindow.Closed()) {
+    while (!quitting_) {
         XNextEvent(display_.dpy, &ev);
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
@@ -61,7 +59,7 @@ int X11Backend::Run(NativeWindow& main)
             for (X11Window* w : windows_)
                 w->PaintPending();
     }
-    return 0;
+    return status_;
 }
 
 // News of the window manager is the backend's; every event also goes to the window

@@ -29,14 +29,14 @@ public:
     Window Handle() const { return window_; }
     // The window manager has gone: no frame, and nobody else to give the focus.
     void Unmanaged();
-    bool Closed() const { return closed_; }
     // Handles one event for this window.
     void Dispatch(XEvent& ev);
     // Paints and presents whatever the form has damaged.
     void PaintPending();
 
 private:
-    void EnsurePixmap(TSize size);
+    // Makes the pixmap anew when the client area outgrows it.
+    void EnsurePixmap(TSize client);
     void OnConfigure(const XConfigureEvent& ev);
     void OnMap();
     void OnClientMessage(const XClientMessageEvent& ev);
@@ -53,7 +53,6 @@ private:
     TSize client_;
     TFrame frame_;
     bool needsPaint_ = false;
-    bool closed_ = false;
     bool mapped_ = false;
     std::vector<XRectangle> clip_;
 };
@@ -64,7 +63,12 @@ public:
     ~X11Backend() override;
 
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
-    int Run(NativeWindow& main) override;
+    int Run() override;
+    void Quit(int status) override
+    {
+        status_ = status;
+        quitting_ = true;
+    }
     int ScreenDpi() override;
 
     const X11Display& Server() const { return display_; }
@@ -78,6 +82,8 @@ private:
 
     X11Display display_;
     std::vector<X11Window*> windows_;
+    bool quitting_ = false;
+    int status_ = 0;
 };
 
 // ---- x11_hints.cpp: the window's creation, step by step ----

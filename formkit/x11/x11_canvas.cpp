@@ -53,11 +53,8 @@ PixmapCanvas::~PixmapCanvas()
 
 void PixmapCanvas::FillRect(const TRect& r, TColor c)
 {
-    const TRect clipped = Intersect(r, {0, 0, size_.Width, size_.Height});
-    if (clipped.IsEmpty())
-        return;
-    XFillRectangle(dpy_, target_, GcFor(PixelOf(c)), static_cast<int>(clipped.Left), static_cast<int>(clipped.Top),
-                   static_cast<unsigned>(clipped.Width()), static_cast<unsigned>(clipped.Height()));
+    XFillRectangle(dpy_, target_, GcFor(PixelOf(c)), static_cast<int>(r.Left), static_cast<int>(r.Top),
+                   static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
 }
 
 unsigned long PixmapCanvas::PixelOf(TColor c) const

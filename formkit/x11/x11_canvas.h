@@ -29,11 +29,7 @@ public:
     PixmapCanvas(const PixmapCanvas&) = delete;
     PixmapCanvas& operator=(const PixmapCanvas&) = delete;
 
-    void Attach(Drawable target, TSize size)
-    {
-        target_ = target;
-        size_ = size;
-    }
+    void Attach(Drawable target) { target_ = target; }
     void FillRect(const TRect& r, TColor c) override;
     // The visual's pixel value for a colour, system colours resolved.
     unsigned long PixelOf(TColor c) const;
@@ -44,7 +40,6 @@ private:
     Display* dpy_;
     Channel red_, green_, blue_;
     Drawable target_ = None;
-    TSize size_;
     std::vector<std::pair<unsigned long, GC>> gcs_;
 };
 

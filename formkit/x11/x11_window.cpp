@@ -5,8 +5,6 @@
 // ever half-updated.
 #include "formkit/x11/x11_backend.h"
 
-#include <algorithm>
-
 namespace formkit::x11 {
 
 X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& events)
@@ -38,18 +36,16 @@ X11Window::~X11Window()
     XFlush(dpy_);
 }
 
-// The pixmap only ever grows: what it holds outside the damage is never presented.
-void X11Window::EnsurePixmap(TSize size)
+void X11Window::EnsurePixmap(TSize client)
 {
-    if (pixmap_ && size.Width <= pixmapSize_.Width && size.Height <= pixmapSize_.Height)
+    const auto grown = GrownSurface(pixmapSize_, client);
+    if (!grown)
         return;
-    const TSize grown{std::max(size.Width, pixmapSize_.Width), std::max(size.Height, pixmapSize_.Height)};
-    const TSize made = ClientSizeFor16(grown);
+    pixmapSize_ = ClientSizeFor16(*grown);
     if (pixmap_)
         XFreePixmap(dpy_, pixmap_);
-    pixmap_ = XCreatePixmap(dpy_, window_, static_cast<unsigned>(made.Width), static_cast<unsigned>(made.Height),
+    pixmap_ = XCreatePixmap(dpy_, window_, static_cast<unsigned>(pixmapSize_.Width), static_cast<unsigned>(pixmapSize_.Height),
                             static_cast<unsigned>(display_.depth));
-    pixmapSize_ = grown;
 }
 
 void X11Window::Unmanaged()
@@ -135,10 +131,8 @@ void X11Window::OnMap()
 
 void X11Window::OnClientMessage(const XClientMessageEvent& ev)
 {
-    if (ev.message_type == display_.atoms[WM_PROTOCOLS] && static_cast<Atom>(ev.data.l[0]) == display_.atoms[WM_DELETE_WINDOW]) {
+    if (ev.message_type == display_.atoms[WM_PROTOCOLS] && static_cast<Atom>(ev.data.l[0]) == display_.atoms[WM_DELETE_WINDOW])
         events_.CloseRequested();
-        closed_ = true;
-    }
 }
 
 // One CopyArea, clipped to the damaged rectangles, presents the whole result at once.
@@ -147,22 +141,15 @@ void X11Window::PaintPending()
     if (!needsPaint_)
         return;
     needsPaint_ = false;
-    canvas_.Attach(pixmap_, pixmapSize_);
-    const std::span<const TRect> damage = events_.PaintDamage(canvas_);
-    if (damage.empty())
+    canvas_.Attach(pixmap_);
+    const Painted painted = events_.PaintDamage(canvas_, pixmapSize_);
+    if (painted.Bounds.IsEmpty())
         return;
     clip_.clear();
-    TRect box;
-    for (const TRect& r : damage) {
-        const TRect c = Intersect(r, {0, 0, std::min(client_.Width, pixmapSize_.Width), std::min(client_.Height, pixmapSize_.Height)});
-        if (c.IsEmpty())
-            continue;
-        clip_.push_back({static_cast<short>(c.Left), static_cast<short>(c.Top), static_cast<unsigned short>(c.Width()),
-                         static_cast<unsigned short>(c.Height())});
-        box = Union(box, c);
-    }
-    if (clip_.empty())
-        return;
+    for (const TRect& r : painted.Rects)
+        clip_.push_back({static_cast<short>(r.Left), static_cast<short>(r.Top), static_cast<unsigned short>(r.Width()),
+                         static_cast<unsigned short>(r.Height())});
+    const TRect& box = painted.Bounds;
     XSetClipRectangles(dpy_, copyGc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()), Unsorted);
     XCopyArea(dpy_, pixmap_, window_, copyGc_, static_cast<int>(box.Left), static_cast<int>(box.Top),
               static_cast<unsigned>(box.Width()), static_cast<unsigned>(box.Height()), static_cast<int>(box.Left),
