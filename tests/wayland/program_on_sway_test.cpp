@@ -2,140 +2,24 @@
 // The program on sway (wlroots' headless backend): each test starts a private sway,
 // launches the program as a Wayland client of it, types through wtype's virtual
 // keyboard and compares the client area's pixels, all of them, with what the field
-// rules predict. Start reading at ProgramOnSway.
-//
-// The program is started by the shell command in OSTREVAN_E2E_COMMAND.
-#include "sway_session.h"
-#include "../e2e/x_session.h"  // WaitUntil
+// rules predict. The fixture is ProgramOnSway (program_on_sway.h).
+#include "program_on_sway.h"
 
 #include "field/tile_moves.h"
+#include "../e2e/x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <cstdio>
 #include <thread>
 
 namespace wl {
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::FieldModel;
-
-constexpr const char* kAppId = "org.ostrevan.Ostrevan";
-
-field::TModifierSet ShiftOf(unsigned mods)
-{
-    return {(mods & (kShift | kRightShift)) != 0, (mods & (kAlt | kRightAlt)) != 0, (mods & (kCtrl | kRightCtrl)) != 0};
-}
-
-// The fixture: a private sway, the program on it, its window.
-class ProgramOnSway : public ::testing::Test {
-protected:
-    void Start(int scale = 1)
-    {
-        const std::string why = SwayUnavailableReason();
-        if (!why.empty()) {
-            // CI installs everything the tests need: there a missing sway is a fault.
-            ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << why;
-            GTEST_SKIP() << why;
-        }
-        const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
-        ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-        char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir_ = dir_template;
-        sway_ = std::make_unique<SwaySession>(dir_, scale);
-        e2e::SpawnOptions o;
-        o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
-        o.set_env = sway_->ClientEnvironment();
-        o.unset_env = SwaySession::ClientUnsetEnvironment();
-        o.output_path = dir_ + "/program.out";
-        o.error_path = dir_ + "/program.err";
-        program_ = ChildProcess(o);
-        view_ = sway_->WaitForView(kAppId, program_, 20s);
-        ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
-                                        << e2e::DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
-        ASSERT_TRUE(view_) << "no window of " << kAppId << " showed with the focus" << ProgramOutput();
-    }
-
-    void TearDown() override
-    {
-        program_.Stop();
-        sway_.reset();
-        std::error_code ignored;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string ProgramOutput()
-    {
-        const std::string text = e2e::ReadFileText(dir_ + "/program.out") + e2e::ReadFileText(dir_ + "/program.err");
-        return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
-    }
-
-    // Waits until the client area shows exactly the model's picture. A step that should
-    // change nothing is watched for a while instead, since the old picture shows at once.
-    bool ShowsModel(const FieldModel& model, const std::string& where, bool unchanged = false,
-                    std::chrono::milliseconds timeout = 3s)
-    {
-        const Picture want = model.Render();
-        std::optional<Picture> got;
-        bool ok = e2e::WaitUntil(timeout, [&] {
-            got = sway_->Grab(view_->client);
-            return (got && *got == want) || !program_.Running();
-        }, 0ms);
-        const auto until = std::chrono::steady_clock::now() + 300ms;
-        while (ok && unchanged && program_.Running() && std::chrono::steady_clock::now() < until) {
-            got = sway_->Grab(view_->client);
-            ok = got && *got == want;
-        }
-        if (!program_.Running()) {
-            ADD_FAILURE() << where << ": the program " << e2e::DescribeWaitStatus(*program_.ExitStatus())
-                          << ProgramOutput();
-            return false;
-        }
-        if (!ok)
-            ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: "
-                          << model.Describe() << "\n  "
-                          << (got ? e2e::DescribeDifference(*got, want) : "the window could not be read")
-                          << ProgramOutput();
-        return ok;
-    }
-
-    // Types the key as a keyboard sends it and tells the model what the handler gets:
-    // each modifier's own press is a key-down too, then the key itself, but for Tab
-    // and Shift+Tab, which the window keeps for its focus handling.
-    bool Type(FieldModel& model, unsigned long keysym, std::uint16_t code, unsigned mods = 0)
-    {
-        char name[64];
-        xkb_keysym_get_name(static_cast<xkb_keysym_t>(keysym), name, sizeof name);
-        if (!sway_->Tap(name, mods))
-            return false;
-        const std::pair<unsigned, std::uint16_t> modifier_keys[] = {
-            {kCtrl, 17}, {kShift, 16}, {kAlt, 18}, {kRightCtrl, 17}, {kRightShift, 16}, {kRightAlt, 18}};
-        unsigned held = 0;
-        for (const auto& [bit, vk] : modifier_keys) {
-            if (mods & bit) {
-                held |= bit;
-                model.KeyDown(vk, ShiftOf(held));
-            }
-        }
-        if (code == 9 && !ShiftOf(mods).ssCtrl)
-            return true;
-        model.KeyDown(code, ShiftOf(mods));
-        return true;
-    }
-
-    std::string dir_;
-    std::unique_ptr<SwaySession> sway_;
-    ChildProcess program_;
-    std::optional<View> view_;
-};
 
 TEST_F(ProgramOnSway, OpensWithASquareFieldAndOneCentredTile)
 {

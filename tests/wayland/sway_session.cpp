@@ -47,6 +47,8 @@ std::string SwayConfig(int scale)
       << "default_floating_border normal\n"
       << "for_window [app_id=\"org.ostrevan.Ostrevan\"] floating enable\n"
       << "for_window [app_id=\"org.ostrevan.Floor\"] floating enable\n"
+      << "floating_minimum_size 1 x 1\n"
+      << "floating_maximum_size -1 x -1\n"
       << "input type:keyboard repeat_delay 150\n"
       << "input type:keyboard repeat_rate 30\n";
     return c.str();
@@ -303,10 +305,9 @@ bool SwaySession::ResizeClient(const std::string& app_id, int width, int height,
     return false;
 }
 
-std::vector<std::string> SwaySession::KeyArguments(const std::string& keysym, unsigned mods,
-                                                   std::chrono::milliseconds held) const
+void SwaySession::AddKeyArguments(std::vector<std::string>& argv, const std::string& keysym, unsigned mods,
+                                  std::chrono::milliseconds held)
 {
-    std::vector<std::string> argv = {"wtype"};
     for (const ModifierKey& m : kModifierKeys)
         if (mods & m.bit)
             argv.insert(argv.end(), {"-P", m.keysym, "-M", m.modifier});
@@ -317,20 +318,29 @@ std::vector<std::string> SwaySession::KeyArguments(const std::string& keysym, un
     for (auto m = std::rbegin(kModifierKeys); m != std::rend(kModifierKeys); ++m)
         if (mods & m->bit)
             argv.insert(argv.end(), {"-m", m->modifier, "-p", m->keysym});
-    return argv;
 }
 
-bool SwaySession::Tap(const std::string& keysym, unsigned mods)
+bool SwaySession::Type(const std::vector<std::pair<std::string, unsigned>>& keys)
 {
-    ChildProcess typist = Hold(keysym, mods, 0ms);
+    std::vector<std::string> argv = {"wtype"};
+    for (const auto& [keysym, mods] : keys)
+        AddKeyArguments(argv, keysym, mods, 0ms);
+    ChildProcess typist = StartTyping(argv);
     const std::optional<int> status = typist.WaitFor(10s);
     return status && *status == 0;
 }
 
 ChildProcess SwaySession::Hold(const std::string& keysym, unsigned mods, std::chrono::milliseconds held)
 {
+    std::vector<std::string> argv = {"wtype"};
+    AddKeyArguments(argv, keysym, mods, held);
+    return StartTyping(argv);
+}
+
+ChildProcess SwaySession::StartTyping(std::vector<std::string> argv)
+{
     e2e::SpawnOptions o;
-    o.argv = KeyArguments(keysym, mods, held);
+    o.argv = std::move(argv);
     o.set_env = ClientEnvironment();
     o.unset_env = ClientUnsetEnvironment();
     o.output_path = log_dir_ + "/wtype-keys.log";

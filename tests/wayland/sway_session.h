@@ -83,12 +83,17 @@ public:
 
     // A press and release of the key named by its keysym (Left, a, KP_4, ...), the
     // modifier keys pressed before it and released after, as a keyboard sends them.
-    bool Tap(const std::string& keysym, unsigned mods = 0);
+    bool Tap(const std::string& keysym, unsigned mods = 0) { return Type({{keysym, mods}}); }
+    // Several such presses, one after the other, from one virtual keyboard.
+    bool Type(const std::vector<std::pair<std::string, unsigned>>& keys);
     // The key held for the given time, in the background; the process ends on release.
     ChildProcess Hold(const std::string& keysym, unsigned mods, std::chrono::milliseconds held);
 
 private:
-    std::vector<std::string> KeyArguments(const std::string& keysym, unsigned mods, std::chrono::milliseconds held) const;
+    // wtype's arguments for one press (held for the time, or tapped), modifiers around it.
+    static void AddKeyArguments(std::vector<std::string>& argv, const std::string& keysym, unsigned mods,
+                                std::chrono::milliseconds held);
+    ChildProcess StartTyping(std::vector<std::string> argv);
     void WaitForSockets();
 
     std::string runtime_dir_;

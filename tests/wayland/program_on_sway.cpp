@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#include "program_on_sway.h"
+
+#include "../e2e/x_session.h"  // WaitUntil
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace wl {
+
+using namespace std::chrono_literals;
+
+field::TModifierSet ShiftOf(unsigned mods)
+{
+    return {(mods & (kShift | kRightShift)) != 0, (mods & (kAlt | kRightAlt)) != 0, (mods & (kCtrl | kRightCtrl)) != 0};
+}
+
+void ProgramOnSway::Start(int scale)
+{
+    const std::string why = SwayUnavailableReason();
+    if (!why.empty()) {
+        // CI installs everything the tests need: there a missing sway is a fault.
+        ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << why;
+        GTEST_SKIP() << why;
+    }
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    dir_ = dir_template;
+    sway_ = std::make_unique<SwaySession>(dir_, scale);
+    e2e::SpawnOptions o;
+    o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
+    o.set_env = sway_->ClientEnvironment();
+    o.unset_env = SwaySession::ClientUnsetEnvironment();
+    o.output_path = dir_ + "/program.out";
+    o.error_path = dir_ + "/program.err";
+    program_ = ChildProcess(o);
+    view_ = sway_->WaitForView(kAppId, program_, 20s);
+    ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
+                                    << e2e::DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
+    ASSERT_TRUE(view_) << "no window of " << kAppId << " showed with the focus" << ProgramOutput();
+}
+
+void ProgramOnSway::TearDown()
+{
+    program_.Stop();
+    sway_.reset();
+    std::error_code ignored;
+    if (!dir_.empty())
+        std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string ProgramOnSway::ProgramOutput()
+{
+    const std::string text = e2e::ReadFileText(dir_ + "/program.out") + e2e::ReadFileText(dir_ + "/program.err");
+    return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
+}
+
+bool ProgramOnSway::ShowsModel(const FieldModel& model, const std::string& where, bool unchanged,
+                               std::chrono::milliseconds timeout)
+{
+    const Picture want = model.Render();
+    std::optional<Picture> got;
+    bool ok = e2e::WaitUntil(timeout, [&] {
+        got = sway_->Grab(view_->client);
+        return (got && *got == want) || !program_.Running();
+    }, 0ms);
+    const auto until = std::chrono::steady_clock::now() + 300ms;
+    while (ok && unchanged && program_.Running() && std::chrono::steady_clock::now() < until) {
+        got = sway_->Grab(view_->client);
+        ok = got && *got == want;
+    }
+    if (!program_.Running()) {
+        ADD_FAILURE() << where << ": the program " << e2e::DescribeWaitStatus(*program_.ExitStatus())
+                      << ProgramOutput();
+        return false;
+    }
+    if (!ok)
+        ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: "
+                      << model.Describe() << "\n  "
+                      << (got ? e2e::DescribeDifference(*got, want) : "the window could not be read")
+                      << ProgramOutput();
+    return ok;
+}
+
+bool ProgramOnSway::Type(FieldModel& model, const std::vector<Press>& presses)
+{
+    std::vector<std::pair<std::string, unsigned>> keys;
+    for (const Press& p : presses) {
+        char name[64];
+        xkb_keysym_get_name(static_cast<xkb_keysym_t>(p.keysym), name, sizeof name);
+        keys.emplace_back(name, p.mods);
+    }
+    if (!sway_->Type(keys))
+        return false;
+    const std::pair<unsigned, std::uint16_t> modifier_keys[] = {
+        {kCtrl, 17}, {kShift, 16}, {kAlt, 18}, {kRightCtrl, 17}, {kRightShift, 16}, {kRightAlt, 18}};
+    for (const Press& p : presses) {
+        unsigned held = 0;
+        for (const auto& [bit, vk] : modifier_keys) {
+            if (p.mods & bit) {
+                held |= bit;
+                model.KeyDown(vk, ShiftOf(held));
+            }
+        }
+        if (p.code != 9 || ShiftOf(p.mods).ssCtrl)
+            model.KeyDown(p.code, ShiftOf(p.mods));
+    }
+    return true;
+}
+
+bool ProgramOnSway::Resize(FieldModel& model, int width, int height)
+{
+    if (!sway_->ResizeClient(kAppId, width, height, 3s))
+        return false;
+    view_ = sway_->FindView(kAppId);
+    if (!view_)
+        return false;
+    model.Resize(width, height);
+    return true;
+}
+
+}  // namespace wl

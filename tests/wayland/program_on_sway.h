@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// The fixture of the program's tests on sway: a private sway, the program started on
+// it by the shell command in OSTREVAN_E2E_COMMAND, its window, the comparison of the
+// client area with the model's picture, and typing that tells the model what the
+// program's handler gets.
+#pragma once
+
+#include "sway_session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wl {
+
+using e2e::FieldModel;
+
+inline constexpr const char* kAppId = "org.ostrevan.Ostrevan";
+
+// The modifier set the field rules see for a press with these modifiers held.
+field::TModifierSet ShiftOf(unsigned mods);
+
+// One key as typed: its keysym, the key code the handler gets, the modifiers held.
+struct Press {
+    unsigned long keysym;
+    std::uint16_t code;
+    unsigned mods = 0;
+};
+
+class ProgramOnSway : public ::testing::Test {
+protected:
+    // Starts sway at the scale and the program on it; skips with the reason when sway
+    // cannot run here (a failure under OSTREVAN_FULL=1, which CI sets).
+    void Start(int scale = 1);
+    void TearDown() override;
+    std::string ProgramOutput();
+
+    // Waits until the client area shows exactly the model's picture. A step that should
+    // change nothing is watched for a while instead, since the old picture shows at once.
+    bool ShowsModel(const FieldModel& model, const std::string& where, bool unchanged = false,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    // Types the keys in one go, as a keyboard sends them, and tells the model what the
+    // handler gets: each modifier's own press is a key-down too, then the key itself,
+    // but for Tab and Shift+Tab, which the window keeps for its focus handling.
+    bool Type(FieldModel& model, const std::vector<Press>& presses);
+    bool Type(FieldModel& model, unsigned long keysym, std::uint16_t code, unsigned mods = 0)
+    {
+        return Type(model, std::vector<Press>{{keysym, code, mods}});
+    }
+    // Resizes the client area and tells the model; refreshes where the client lies.
+    bool Resize(FieldModel& model, int width, int height);
+
+    std::string dir_;
+    std::unique_ptr<SwaySession> sway_;
+    ChildProcess program_;
+    std::optional<View> view_;
+};
+
+}  // namespace wl
