@@ -5,6 +5,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -46,6 +47,12 @@ void ProgramOnSway::Start(int scale)
 
 void ProgramOnSway::TearDown()
 {
+    if (HasFailure() && sway_) {
+        // What sway said last, for a failure that is sway's view of the program.
+        const std::string log = sway_->Log();
+        const std::size_t from = log.size() > 3000 ? log.find('\n', log.size() - 3000) : 0;
+        std::printf("the end of sway's log:\n%s\n", log.substr(from == std::string::npos ? 0 : from).c_str());
+    }
     program_.Stop();
     sway_.reset();
     std::error_code ignored;
