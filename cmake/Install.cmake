@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts under the prefix, and the Debian package made of it
 # (`cpack -G DEB` in the build folder). Included from the top-level CMakeLists.txt.
+# The Windows build's release is cmake/WindowsRelease.cmake.
 #
 # On Linux, besides the program: the desktop entry, the icon at its sizes in the
 # hicolor theme and the AppStream metainfo, each in its freedesktop place, all named
@@ -14,11 +15,12 @@ set(OSTREVAN_ICON_SIZES 16 24 32 48 64 128 256)
 # page's date (packaging/debian/changelog names it too; tests/packaging checks they agree).
 set(OSTREVAN_RELEASE_DATE 2026-12-18)
 
-install(TARGETS ostrevan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
 if(WIN32)
+    include(${PROJECT_SOURCE_DIR}/cmake/WindowsRelease.cmake)
     return()
 endif()
+
+install(TARGETS ostrevan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 install(FILES ${packaging}/${OSTREVAN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -54,20 +56,15 @@ install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The copyright file in Debian's machine-readable format, made from LICENSE: its
 # copyright line, and the permission notice below it as the licence's text.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(Permission .*[^\n])\n*$")
-    message(FATAL_ERROR "LICENSE has no copyright line followed by the permission notice")
-endif()
-set(copyright_holder "${CMAKE_MATCH_1}")
-string(REGEX REPLACE "\n\n" "\n.\n" licence_text "${CMAKE_MATCH_2}")
+include(${PROJECT_SOURCE_DIR}/cmake/Licence.cmake)
+string(REGEX REPLACE "\n\n" "\n.\n" licence_text "${OSTREVAN_PERMISSION}")
 string(REGEX REPLACE "\n" "\n " licence_text " ${licence_text}")
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/copyright CONTENT
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Ostrevan
 
 Files: *
-Copyright: ${copyright_holder}
+Copyright: ${OSTREVAN_COPYRIGHT}
 License: Expat
 
 License: Expat

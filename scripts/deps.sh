@@ -13,8 +13,9 @@ OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES sway wtype grim weston wayland-u
 # Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # Packages the Windows build and its screen tests under Wine need on top of the tests'
-# (wine32, Wine's 32-bit loader, is an i386 package: see ostrevan_ensure_i386).
-OSTREVAN_WINDOWS_PACKAGES="g++-mingw-w64-i686 wine wine32"
+# (wine32, Wine's 32-bit loader, is an i386 package: see ostrevan_ensure_i386), and what
+# makes and checks its installer and zip.
+OSTREVAN_WINDOWS_PACKAGES="g++-mingw-w64-i686 wine wine32 nsis unzip"
 # Packages scripts/make-pictures needs on top of the build.
 OSTREVAN_PICTURE_PACKAGES="xvfb openbox fonts-dejavu-core x11-utils x11-xserver-utils xdotool imagemagick"
 
