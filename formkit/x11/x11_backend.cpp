@@ -21,8 +21,11 @@ X11Backend::X11Backend()
 
 X11Backend::~X11Backend()
 {
-    if (display_.dpy)
-        XCloseDisplay(display_.dpy);
+    if (!display_.dpy)
+        return;
+    if (display_.colormap != DefaultColormap(display_.dpy, DefaultScreen(display_.dpy)))
+        XFreeColormap(display_.dpy, display_.colormap);
+    XCloseDisplay(display_.dpy);
 }
 
 std::unique_ptr<NativeWindow> X11Backend::OpenWindow(const WindowSpec& spec, WindowEvents& events)

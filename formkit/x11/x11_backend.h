@@ -35,8 +35,9 @@ public:
     void PaintPending();
 
 private:
-    // Makes the pixmap anew when the client area outgrows it.
+    // Makes the pixmap anew when the client area outgrows it, if the server can.
     void EnsurePixmap(TSize client);
+    bool ReplacePixmap(TSize size);
     void OnConfigure(const XConfigureEvent& ev);
     void OnMap();
     void OnClientMessage(const XClientMessageEvent& ev);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formkit/backend.h"
+#include "formkit/x11/x11_display.h"
 
 #include <X11/Xlib.h>
 
@@ -16,15 +17,16 @@ struct Channel {
     int shift = 0;
     int bits = 0;
     explicit Channel(unsigned long mask);
+    // The 8-bit value v as the nearest this channel holds, in place: 255 fills it.
     unsigned long Place(std::uint8_t v) const;
 };
 
-// Fills rectangles on the window's pixmap. Each colour has a GC of its own, made the
-// first time it is used, so changing colour costs no request, and Xlib joins
-// consecutive fills of one colour into one request.
+// Fills rectangles on the window's pixmap (or, while there is none, on the window).
+// Each colour has a GC of its own, made the first time it is used, so changing colour
+// costs no request, and Xlib joins consecutive fills of one colour into one request.
 class PixmapCanvas final : public Canvas {
 public:
-    PixmapCanvas(Display* dpy, const Visual* visual);
+    explicit PixmapCanvas(const X11Display& d);
     ~PixmapCanvas() override;
     PixmapCanvas(const PixmapCanvas&) = delete;
     PixmapCanvas& operator=(const PixmapCanvas&) = delete;
@@ -32,13 +34,18 @@ public:
     void Attach(Drawable target) { target_ = target; }
     void FillRect(const TRect& r, TColor c) override;
     // The visual's pixel value for a colour, system colours resolved.
-    unsigned long PixelOf(TColor c) const;
+    unsigned long PixelOf(TColor c);
 
 private:
     GC GcFor(unsigned long pixel);
+    unsigned long AllocatedPixel(TColor c);
 
     Display* dpy_;
+    Colormap colormap_;
+    bool trueColor_;
     Channel red_, green_, blue_;
+    unsigned long otherBits_;  // of a TrueColor pixel beyond its channels (alpha): set
+    std::vector<std::pair<TColor, unsigned long>> allocated_;  // without TrueColor
     Drawable target_ = None;
     std::vector<std::pair<unsigned long, GC>> gcs_;
 };

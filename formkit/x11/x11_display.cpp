@@ -8,14 +8,17 @@
 #include <X11/XKBlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cctype>
 #include <cerrno>  // program_invocation_short_name
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace formkit {
@@ -41,6 +44,14 @@ int OnIoError(Display*)
 
 bool trapping = false;  // errors are expected, and ignored, while set
 
+// The requests RequestsFail runs (their serial numbers, first to last) and whether
+// one of them failed.
+struct WatchedRequests {
+    unsigned long first = 1;
+    unsigned long last = 0;
+    bool failed = false;
+} watched;
+
 int OnXError(Display* dpy, XErrorEvent* e)
 {
     // Taking the focus fails harmlessly when the window stopped being viewable on the
@@ -49,6 +60,10 @@ int OnXError(Display* dpy, XErrorEvent* e)
         return 0;
     if (trapping)
         return 0;
+    if (e->serial >= watched.first && e->serial <= watched.last) {
+        watched.failed = true;
+        return 0;
+    }
     char text[128];
     XGetErrorText(dpy, e->error_code, text, sizeof text);
     std::fprintf(stderr, "%s: X error: %s (request %d.%d)\n", ProgramName().c_str(), text, e->request_code, e->minor_code);
@@ -103,6 +118,44 @@ Display* OpenDisplay(std::string& refusal)
     return nullptr;
 }
 
+// The TrueColor visual with the most colour bits, the shallowest of equals (no
+// unused or alpha bits); nothing if the screen has none.
+std::optional<XVisualInfo> BestTrueColor(Display* dpy)
+{
+    XVisualInfo wanted{};
+    wanted.screen = DefaultScreen(dpy);
+    wanted.c_class = TrueColor;
+    int count = 0;
+    XVisualInfo* infos = XGetVisualInfo(dpy, VisualScreenMask | VisualClassMask, &wanted, &count);
+    std::optional<XVisualInfo> best;
+    auto colourBits = [](const XVisualInfo& v) { return std::popcount(v.red_mask | v.green_mask | v.blue_mask); };
+    for (int i = 0; i < count; ++i) {
+        const XVisualInfo& v = infos[i];
+        if (!best || colourBits(v) > colourBits(*best) || (colourBits(v) == colourBits(*best) && v.depth < best->depth))
+            best = v;
+    }
+    if (infos)
+        XFree(infos);
+    return best;
+}
+
+// Picks the visual: the default one where it is TrueColor (a DirectColor default
+// shows what its colormap holds, which is not the colour a pixel names).
+void ChooseVisual(X11Display& d)
+{
+    const int screen = DefaultScreen(d.dpy);
+    d.visual = DefaultVisual(d.dpy, screen);
+    d.depth = DefaultDepth(d.dpy, screen);
+    d.colormap = DefaultColormap(d.dpy, screen);
+    if (d.visual->c_class == TrueColor)
+        return;
+    if (const auto best = BestTrueColor(d.dpy)) {
+        d.visual = best->visual;
+        d.depth = best->depth;
+        d.colormap = XCreateColormap(d.dpy, d.root, d.visual, AllocNone);
+    }
+}
+
 }  // namespace
 
 void OpenX11Display(X11Display& d)
@@ -117,12 +170,8 @@ void OpenX11Display(X11Display& d)
             throw EPlatformError("cannot open a display: DISPLAY is not set");
         throw EPlatformError(std::string("cannot open display \"") + name + "\"" + (refusal.empty() ? "" : ": " + refusal));
     }
-    const int screen = DefaultScreen(d.dpy);
-    d.root = RootWindow(d.dpy, screen);
-    d.visual = DefaultVisual(d.dpy, screen);
-    d.depth = DefaultDepth(d.dpy, screen);
-    if (d.visual->c_class != TrueColor && d.visual->c_class != DirectColor)
-        throw EPlatformError("the X server's default visual has no true colour");
+    d.root = DefaultRootWindow(d.dpy);
+    ChooseVisual(d);
     XInternAtoms(d.dpy, const_cast<char**>(kAtomNames), ATOM_COUNT, False, d.atoms);
     int major = XkbMajorVersion, minor = XkbMinorVersion;
     d.xkb = XkbUseExtension(d.dpy, &major, &minor);
@@ -130,6 +179,17 @@ void OpenX11Display(X11Display& d)
     Bool supported = False;
     if (d.xkb)
         XkbSetDetectableAutoRepeat(d.dpy, True, &supported);
+}
+
+bool RequestsFail(Display* dpy, const std::function<void()>& requests)
+{
+    watched = {NextRequest(dpy), 0, false};
+    requests();
+    watched.last = NextRequest(dpy) - 1;
+    XSync(dpy, False);
+    const bool failed = watched.failed;
+    watched = {};
+    return failed;
 }
 
 void Trapped(Display* dpy, const std::function<void()>& requests)

@@ -24,8 +24,13 @@ enum AtomIndex {
 struct X11Display {
     Display* dpy = nullptr;
     Window root = None;
+    // The visual the windows use, its depth and a colormap for it: the screen's
+    // default where that is TrueColor, else the best TrueColor visual the screen
+    // offers with a colormap of its own, else the default visual, whose colormap the
+    // colours are allocated from.
     Visual* visual = nullptr;
     int depth = 0;
+    Colormap colormap = None;
     Atom atoms[ATOM_COUNT] = {};
     // The ModN bits that Alt and NumLock sit on in the server's modifier map.
     unsigned altMask = Mod1Mask;
@@ -46,6 +51,9 @@ struct X11Display {
 void OpenX11Display(X11Display& d);
 // Runs requests whose failure is expected and harmless, and waits for their answers.
 void Trapped(Display* dpy, const std::function<void()>& requests);
+// Runs requests that may fail, waits for their answers, and says whether any failed;
+// their errors are not reported, others' still are.
+bool RequestsFail(Display* dpy, const std::function<void()>& requests);
 // Reads a property of 32-bit items (Xlib hands them over as longs).
 std::vector<unsigned long> ReadCardinals(Display* dpy, Window w, Atom property, Atom type);
 // Xft.dpi from the server's resource database, as desktops set it; 96 without one.

@@ -25,10 +25,10 @@ Window CreateTopLevel(const X11Display& d, const WindowSpec& spec, TSize client,
     attrs.border_pixel = 0;
     attrs.bit_gravity = NorthWestGravity;
     attrs.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask;
-    attrs.colormap = CopyFromParent;
+    attrs.colormap = d.colormap;
     return XCreateWindow(d.dpy, d.root, Clamp16(spec.Left), Clamp16(spec.Top), static_cast<unsigned>(client.Width),
                          static_cast<unsigned>(client.Height), 0, d.depth, InputOutput, d.visual,
-                         CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask, &attrs);
+                         CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attrs);
 }
 
 void SetHints(const X11Display& d, Window w, const WindowSpec& spec)

@@ -3,13 +3,14 @@
 // into calls on the form, and the form's damage painted into an off-screen pixmap and
 // presented with a single CopyArea clipped to the damage, so nothing on screen is
 // ever half-updated.
+#include "formkit/errors.h"
 #include "formkit/x11/x11_backend.h"
 
 namespace formkit::x11 {
 
 X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& events)
     : backend_(backend), display_(backend.Server()), dpy_(display_.dpy), events_(events),
-      canvas_(display_.dpy, display_.visual), client_(ClientSizeFor16(spec.Client))
+      canvas_(display_), client_(ClientSizeFor16(spec.Client))
 {
     window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.Color));
     backend_.Remember(this);
@@ -36,16 +37,37 @@ X11Window::~X11Window()
     XFlush(dpy_);
 }
 
+// A server out of memory may refuse a pixmap as large as the client: then the old
+// one goes and the client's size alone is tried again; if that fails too, the window
+// goes without (and is painted on directly) until a later resize brings a size the
+// server can make.
 void X11Window::EnsurePixmap(TSize client)
 {
     const auto grown = GrownSurface(pixmapSize_, client);
-    if (!grown)
+    if (!grown || ReplacePixmap(*grown) || !pixmap_)
         return;
-    pixmapSize_ = ClientSizeFor16(*grown);
+    XFreePixmap(dpy_, pixmap_);
+    pixmap_ = None;
+    pixmapSize_ = {};
+    ReplacePixmap(client);
+}
+
+// Makes a pixmap of the size in place of the current one; false, keeping the current
+// one, if the server cannot.
+bool X11Window::ReplacePixmap(TSize size)
+{
+    const TSize made = ClientSizeFor16(size);
+    Pixmap fresh = None;
+    if (RequestsFail(dpy_, [&] {
+            fresh = XCreatePixmap(dpy_, window_, static_cast<unsigned>(made.Width), static_cast<unsigned>(made.Height),
+                                  static_cast<unsigned>(display_.depth));
+        }))
+        return false;
     if (pixmap_)
         XFreePixmap(dpy_, pixmap_);
-    pixmap_ = XCreatePixmap(dpy_, window_, static_cast<unsigned>(pixmapSize_.Width), static_cast<unsigned>(pixmapSize_.Height),
-                            static_cast<unsigned>(display_.depth));
+    pixmap_ = fresh;
+    pixmapSize_ = made;
+    return true;
 }
 
 void X11Window::Unmanaged()
@@ -94,6 +116,12 @@ void X11Window::Dispatch(XEvent& ev)
     case UnmapNotify:
         mapped_ = false;
         break;
+    case DestroyNotify:
+        // Another client destroyed the window: there is nothing left to show or type
+        // on, and no close to wait for.
+        if (ev.xdestroywindow.window == window_)
+            throw EPlatformError("the window was destroyed by another program");
+        break;
     case ReparentNotify:
         // Back on the root: the manager has gone, or is about to.
         if (ev.xreparent.parent == display_.root)
@@ -136,11 +164,18 @@ void X11Window::OnClientMessage(const XClientMessageEvent& ev)
 }
 
 // One CopyArea, clipped to the damaged rectangles, presents the whole result at once.
+// Without a pixmap as large as the client the damage is painted on the window itself.
 void X11Window::PaintPending()
 {
     if (!needsPaint_)
         return;
     needsPaint_ = false;
+    if (!pixmap_ || pixmapSize_.Width < client_.Width || pixmapSize_.Height < client_.Height) {
+        canvas_.Attach(window_);
+        events_.PaintDamage(canvas_, client_);
+        XFlush(dpy_);
+        return;
+    }
     canvas_.Attach(pixmap_);
     const Painted painted = events_.PaintDamage(canvas_, pixmapSize_);
     if (painted.Bounds.IsEmpty())

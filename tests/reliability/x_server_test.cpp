@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+// The program on X servers unlike the usual 24-bit one, and under what other clients
+// and the server itself can do to it: screens of every depth and default visual
+// class (the colours must come out right, or as near as the screen can show them),
+// its window destroyed by another client, and a server that cannot back a huge
+// window with memory.
+#include "program_session.h"
+
+#include <X11/keysym.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <sstream>
+
+namespace reliability {
+namespace {
+
+constexpr std::uint16_t kLeftCode = 37, kUpCode = 38;
+
+// ---- Colours on every screen.
+
+// Whether a channel value read back from the screen is the nearest that a channel of
+// this many bits can come to the wanted 8-bit value. The grab widens a channel of
+// b bits to 8 by v * 255 / (2^b - 1), rounding down; the same is done here.
+bool NearestChannel(unsigned got, unsigned want, int bits)
+{
+    const unsigned max = (1u << bits) - 1;
+    const double exact = want * static_cast<double>(max) / 255;
+    for (const double q : {std::floor(exact), std::ceil(exact)}) {
+        if (std::fabs(q - exact) > 0.5 + 1e-9)
+            continue;
+        const unsigned widened = max == 255 ? static_cast<unsigned>(q) : static_cast<unsigned>(q) * 255 / max;
+        if (widened == got)
+            return true;
+    }
+    return false;
+}
+
+// Empty when every pixel is the nearest colour to the model's; else the first that is not.
+std::string NearestDifference(const Picture& got, const Picture& want, const std::array<int, 3>& bits)
+{
+    if (got.width != want.width || got.height != want.height)
+        return "the grab is " + std::to_string(got.width) + "x" + std::to_string(got.height);
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x) {
+            const Rgb g = got.At(x, y), w = want.At(x, y);
+            bool near = true;
+            for (int c = 0; c < 3; ++c) {
+                const int shift = 16 - 8 * c;
+                near = near && NearestChannel((g >> shift) & 0xFF, (w >> shift) & 0xFF, bits[c]);
+            }
+            if (!near) {
+                std::ostringstream s;
+                s << "at (" << x << ',' << y << ") the screen shows #" << std::hex << g << " for #" << w << std::dec
+                  << " (channels of " << bits[0] << ", " << bits[1] << " and " << bits[2] << " bits)";
+                return s.str();
+            }
+        }
+    return "";
+}
+
+struct ScreenCase {
+    const char* name;
+    const char* screen;  // Xvfb's WxHxDepth
+    const char* visual_class;  // Xvfb -cc: the default visual's class; nullptr leaves the server's choice
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryScreen : public ProgramSession, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // Waits until the window shows the model's picture in the nearest colours it can.
+    bool ShowsNearest(const FieldModel& model, const std::string& where)
+    {
+        const Picture want = model.Render();
+        const auto bits = x_->ChannelBits(window_);
+        std::string difference = "the window could not be read";
+        WaitUntil(5s, [&] {
+            const std::optional<Picture> got = x_->Grab(window_);
+            if (got && bits)
+                difference = NearestDifference(*got, want, *bits);
+            return difference.empty() || !program_.Running();
+        });
+        EXPECT_TRUE(program_.Running()) << where << ": the program " << DescribeWaitStatus(*program_.ExitStatus())
+                                        << ProgramOutput();
+        EXPECT_EQ(difference, "") << where << ": " << model.Describe() << ProgramOutput();
+        return difference.empty() && program_.Running();
+    }
+};
+
+TEST_P(EveryScreen, ShowsTheFieldAndTilesInTheirColours)
+{
+    XServerOptions options;
+    options.screen = GetParam().screen;
+    if (GetParam().visual_class)
+        options.extra_args = {"-cc", GetParam().visual_class};
+    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    ASSERT_TRUE(ShowsNearest(model, "at start"));
+    for (int i = 0; i < 10; ++i)
+        Type(model, XK_Left, kLeftCode, kCtrl);
+    for (int i = 0; i < 10; ++i)
+        Type(model, XK_Up, kUpCode, kShift);
+    ASSERT_TRUE(ShowsNearest(model, "with the tile in four pieces"));
+    EXPECT_EQ(ProgramStderr(), "");
+}
+
+// Xvfb's visual classes for -cc: 0 StaticGray, 1 GrayScale, 2 StaticColor,
+// 3 PseudoColor, 4 TrueColor, 5 DirectColor. Every depth offers a TrueColor visual
+// besides the default.
+INSTANTIATE_TEST_SUITE_P(Program, EveryScreen,
+                         ::testing::Values(ScreenCase{"Depth8PseudoColor", "1024x768x8", nullptr},
+                                           ScreenCase{"Depth8StaticGray", "1024x768x8", "0"},
+                                           ScreenCase{"Depth8GrayScale", "1024x768x8", "1"},
+                                           ScreenCase{"Depth8StaticColor", "1024x768x8", "2"},
+                                           ScreenCase{"Depth15", "1024x768x15", nullptr},
+                                           ScreenCase{"Depth16", "1024x768x16", nullptr},
+                                           ScreenCase{"Depth24", "1024x768x24", nullptr},
+                                           ScreenCase{"Depth24DirectColor", "1024x768x24", "5"},
+                                           ScreenCase{"Depth30", "1024x768x30", nullptr}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- The window destroyed by another client.
+
+enum class Destroyer { kXdotool, kOwnRequest };
+
+struct DestroyCase {
+    const char* name;
+    bool with_wm;
+    Destroyer by;
+};
+void PrintTo(const DestroyCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowDestroyed : public ProgramSession, public ::testing::WithParamInterface<DestroyCase> {};
+
+TEST_P(WindowDestroyed, OneLineAndAFailingExitAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(GetParam().with_wm));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    for (int i = 0; i < 19; ++i)
+        Type(model, XK_Left, kLeftCode, kNoModifier);
+    ASSERT_TRUE(WaitForPicture(model, "before the window goes"));
+
+    const auto start = std::chrono::steady_clock::now();
+    if (GetParam().by == Destroyer::kXdotool) {
+        ASSERT_NO_FATAL_FAILURE(RunOnServer({"xdotool", "windowclose", std::to_string(window_)}));
+    } else {
+        x_->DestroyWindow(window_);
+    }
+    const std::optional<int> status = program_.WaitFor(5s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(status) << "the program still runs with its window gone" << ProgramOutput();
+    std::printf("%s: the program ended %.3f s after its window went\n", GetParam().name, seconds);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "the program " << DescribeWaitStatus(*status);
+    const std::string err = ProgramStderr();
+    ASSERT_FALSE(err.empty()) << "nothing on stderr";
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line:\n" << err;
+    EXPECT_EQ(err.rfind("ostrevan: ", 0), 0u) << "the line does not name the program:\n" << err;
+    EXPECT_TRUE(kill(-program_.Pid(), 0) == -1 && errno == ESRCH) << "something the program started is still running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, WindowDestroyed,
+                         ::testing::Values(DestroyCase{"XdotoolWindowcloseBare", false, Destroyer::kXdotool},
+                                           DestroyCase{"XDestroyWindowBare", false, Destroyer::kOwnRequest},
+                                           DestroyCase{"XdotoolWindowcloseOpenbox", true, Destroyer::kXdotool}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- A window larger than the server can back with memory.
+
+// What the window shows of the model in its top-left corner, width x height.
+Picture CornerOf(const FieldModel& model, int width, int height)
+{
+    Picture p(width, height, kWhite);
+    for (int i = 3; i >= 0; --i) {
+        const Tile& t = model.Tiles()[static_cast<std::size_t>(i)];
+        if (t.Visible)
+            PaintTile(p, t.Left, t.Top, FieldModel::kTileSide);
+    }
+    return p;
+}
+
+class OutOfMemory : public ProgramSession {
+protected:
+    // Waits until the part of the window on the screen shows the model.
+    bool ShowsCorner(const FieldModel& model, const std::string& where)
+    {
+        const auto on_screen = x_->RectOnScreen(window_);
+        if (!on_screen) {
+            ADD_FAILURE() << where << ": the window is gone" << ProgramOutput();
+            return false;
+        }
+        const ScreenRect part{0, 0, std::min(on_screen->width, 1280 - on_screen->x),
+                              std::min(on_screen->height, 1024 - on_screen->y)};
+        const Picture want = CornerOf(model, part.width, part.height);
+        std::optional<Picture> got;
+        const bool same = WaitUntil(5s, [&] {
+            got = x_->Grab(window_, &part);
+            return (got && *got == want) || !program_.Running();
+        });
+        EXPECT_TRUE(program_.Running()) << where << ": the program " << DescribeWaitStatus(*program_.ExitStatus())
+                                        << ProgramOutput();
+        EXPECT_TRUE(same && got) << where << ": " << model.Describe() << "\n  "
+                                 << (got ? DescribeDifference(*got, want) : "the window could not be read")
+                                 << ProgramOutput();
+        return same && program_.Running();
+    }
+
+    void ResizeTo(FieldModel& model, int width, int height)
+    {
+        ASSERT_TRUE(x_->ResizeClient(window_, width, height, 5s))
+            << "the client did not take the size " << width << "x" << height << ProgramOutput();
+        model.Resize(width, height);
+    }
+};
+
+// A server limited to 1 GiB cannot make the 4 GiB that an off-screen picture of a
+// 32767 by 32767 window takes: the window goes on showing the right picture, and
+// the next resize to a size that fits draws as before.
+TEST_F(OutOfMemory, KeepsDrawingAndRecoversOnTheNextResize)
+{
+    XServerOptions options;
+    options.address_space_kib = 1024 * 1024;
+    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    for (int i = 0; i < 19; ++i)
+        Type(model, XK_Left, kLeftCode, kNoModifier);
+    ASSERT_TRUE(WaitForPicture(model, "at the normal size"));
+
+    ASSERT_NO_FATAL_FAILURE(ResizeTo(model, 32767, 32767));
+    ASSERT_TRUE(ShowsCorner(model, "after the resize to 32767x32767"));
+    Type(model, XK_Left, kLeftCode, kNoModifier);
+    Type(model, XK_Up, kUpCode, kNoModifier);
+    ASSERT_TRUE(ShowsCorner(model, "after Left and Up at 32767x32767"));
+    ASSERT_NO_FATAL_FAILURE(ResizeTo(model, 30000, 20000));
+    Type(model, XK_Up, kUpCode, kCtrl);
+    ASSERT_TRUE(ShowsCorner(model, "after Ctrl+Up at 30000x20000"));
+
+    ASSERT_NO_FATAL_FAILURE(ResizeTo(model, 300, 260));
+    Type(model, XK_Left, kLeftCode, kShift);
+    ASSERT_TRUE(WaitForPicture(model, "back at 300x260"));
+    EXPECT_EQ(ProgramStderr(), "");
+}
+
+}  // namespace
+}  // namespace reliability
