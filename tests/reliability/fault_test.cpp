@@ -28,25 +28,6 @@
 namespace reliability {
 namespace {
 
-// The program's complaint: exactly one line, naming the program.
-void ExpectOneLine(const std::string& err, const std::string& what)
-{
-    ASSERT_FALSE(err.empty()) << what << ": nothing on stderr";
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << what << ": not one line:\n" << err;
-    EXPECT_EQ(err.rfind("ostrevan: ", 0), 0u) << what << ": the line does not name the program:\n" << err;
-}
-
-// An exit of its own with a non-zero status: no signal, no core.
-void ExpectCleanFailure(int status, const std::string& what)
-{
-    EXPECT_FALSE(WIFSIGNALED(status)) << what << ": the program " << DescribeWaitStatus(status)
-                                      << (WIFSIGNALED(status) && WCOREDUMP(status) ? " and dumped core" : "");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << what << ": the program " << DescribeWaitStatus(status);
-}
-
-// Nothing of the program's process group is left running.
-bool GroupGone(pid_t group) { return kill(-group, 0) == -1 && errno == ESRCH; }
-
 // Writes an authority file with one cookie for any display: a server started with
 // it refuses every client that does not present the cookie.
 void WriteAuthority(const std::string& path)

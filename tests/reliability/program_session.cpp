@@ -2,8 +2,11 @@
 #include "program_session.h"
 
 #include <X11/keysym.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +44,22 @@ std::string ShellQuoted(const std::string& s)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
+
+void ExpectOneLine(const std::string& err, const std::string& what)
+{
+    ASSERT_FALSE(err.empty()) << what << ": nothing on stderr";
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << what << ": not one line:\n" << err;
+    EXPECT_EQ(err.rfind("ostrevan: ", 0), 0u) << what << ": the line does not name the program:\n" << err;
+}
+
+void ExpectCleanFailure(int status, const std::string& what)
+{
+    EXPECT_FALSE(WIFSIGNALED(status)) << what << ": the program " << DescribeWaitStatus(status)
+                                      << (WIFSIGNALED(status) && WCOREDUMP(status) ? " and dumped core" : "");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << what << ": the program " << DescribeWaitStatus(status);
+}
+
+bool GroupGone(pid_t group) { return kill(-group, 0) == -1 && errno == ESRCH; }
 
 ScratchDir::ScratchDir()
 {

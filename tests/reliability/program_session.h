@@ -32,6 +32,13 @@ long EnvNumber(const char* name, long fallback);
 // Wraps s in single quotes for /bin/sh.
 std::string ShellQuoted(const std::string& s);
 
+// The program's complaint: exactly one line, naming the program.
+void ExpectOneLine(const std::string& err, const std::string& what);
+// An exit of its own with a non-zero status: no signal, no core.
+void ExpectCleanFailure(int status, const std::string& what);
+// Nothing of the program's process group is left running.
+bool GroupGone(pid_t group);
+
 // A directory of its own under /tmp, removed with the object.
 class ScratchDir {
 public:

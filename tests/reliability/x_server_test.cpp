@@ -10,9 +10,7 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <sstream>
 
@@ -156,12 +154,9 @@ TEST_P(WindowDestroyed, OneLineAndAFailingExitAtOnce)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(status) << "the program still runs with its window gone" << ProgramOutput();
     std::printf("%s: the program ended %.3f s after its window went\n", GetParam().name, seconds);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "the program " << DescribeWaitStatus(*status);
-    const std::string err = ProgramStderr();
-    ASSERT_FALSE(err.empty()) << "nothing on stderr";
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line:\n" << err;
-    EXPECT_EQ(err.rfind("ostrevan: ", 0), 0u) << "the line does not name the program:\n" << err;
-    EXPECT_TRUE(kill(-program_.Pid(), 0) == -1 && errno == ESRCH) << "something the program started is still running";
+    ExpectCleanFailure(*status, GetParam().name);
+    ExpectOneLine(ProgramStderr(), GetParam().name);
+    EXPECT_TRUE(GroupGone(program_.Pid())) << "something the program started is still running";
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, WindowDestroyed,
