@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace wl {
@@ -16,6 +17,12 @@ using namespace std::chrono_literals;
 field::TModifierSet ShiftOf(unsigned mods)
 {
     return {(mods & (kShift | kRightShift)) != 0, (mods & (kAlt | kRightAlt)) != 0, (mods & (kCtrl | kRightCtrl)) != 0};
+}
+
+int SlowFactor()
+{
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    return command && std::strstr(command, "valgrind") ? 10 : 1;
 }
 
 void ProgramOnSway::Start(int scale)
@@ -71,7 +78,7 @@ bool ProgramOnSway::ShowsModel(const FieldModel& model, const std::string& where
 {
     const Picture want = model.Render();
     std::optional<Picture> got;
-    bool ok = e2e::WaitUntil(timeout, [&] {
+    bool ok = e2e::WaitUntil(timeout * SlowFactor(), [&] {
         got = sway_->Grab(view_->client);
         return (got && *got == want) || !program_.Running();
     }, 0ms);

@@ -29,6 +29,10 @@ struct Press {
     unsigned mods = 0;
 };
 
+// How many times longer the program may take than it does alone: 10 under valgrind,
+// which OSTREVAN_E2E_COMMAND then names, else 1.
+int SlowFactor();
+
 class ProgramOnSway : public ::testing::Test {
 protected:
     // Starts sway at the scale and the program on it; skips with the reason when sway

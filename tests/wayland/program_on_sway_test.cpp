@@ -5,6 +5,7 @@
 // rules predict. The fixture is ProgramOnSway (program_on_sway.h).
 #include "program_on_sway.h"
 
+#include "field/ghost_tiles.h"
 #include "field/tile_moves.h"
 #include "../e2e/x_session.h"  // WaitUntil
 
@@ -121,6 +122,62 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
         std::printf("%s held for 1 s: %zu steps\n", hold.keysym, *steps);
         start = after[*steps];
     }
+}
+
+// At output scale 2 the layout is scaled as at 192 dpi: a client area of 484 buffer
+// pixels, tiles of 114, the tile centred at 185; each press moves it 5 to 20 buffer
+// pixels and it wraps at the client width in buffer pixels.
+TEST_F(ProgramOnSway, AtScaleTwoTheLayoutIsScaledAndTheStepsAreNot)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(2));
+    EXPECT_EQ(view_->client.width, 242) << "logical pixels";
+    EXPECT_EQ(view_->client.height, 242) << "logical pixels";
+    struct Scaled {
+        field::TTilePos main{185, 185};
+        e2e::Picture Render() const
+        {
+            e2e::Picture p(484, 484, e2e::kWhite);
+            const field::TGhosts g = field::PlaceGhosts(main, 484);
+            for (const field::TGhostPlacement* ghost : {&g.Corner, &g.Vertical, &g.Horizontal})
+                if (ghost->Visible)
+                    e2e::PaintTile(p, ghost->Left, ghost->Top, 114);
+            e2e::PaintTile(p, main.Left, main.Top, 114);
+            return p;
+        }
+    } model;
+    auto shows = [&](const std::string& where) {
+        const Picture want = model.Render();
+        std::optional<Picture> got;
+        const bool ok = e2e::WaitUntil(3s * SlowFactor(), [&] {
+            got = sway_->Grab(view_->client);
+            return got && *got == want;
+        }, 0ms);
+        EXPECT_TRUE(ok) << where << ": main tile at (" << model.main.Left << ',' << model.main.Top << ")\n  "
+                        << (got ? e2e::DescribeDifference(*got, want) : "the window could not be read") << ProgramOutput();
+        return ok;
+    };
+    ASSERT_TRUE(shows("at start"));
+    struct Move {
+        const char* keysym;
+        std::uint16_t code;
+        unsigned mods;
+        int count;
+    };
+    const Move moves[] = {{"Right", field::kKeyRight, 0, 1}, {"Right", field::kKeyRight, kCtrl, 1},
+                          {"Down", field::kKeyDown, kShift | kAlt, 1},
+                          {"Right", field::kKeyRight, kCtrl | kShift | kAlt, 9},
+                          {"Up", field::kKeyUp, kCtrl | kShift | kAlt, 11}, {"Left", field::kKeyLeft, 0, 1}};
+    for (const Move& m : moves) {
+        for (int i = 0; i < m.count; ++i) {
+            ASSERT_TRUE(sway_->Tap(m.keysym, m.mods));
+            model.main = field::MoveTile(m.code, field::TileStep(ShiftOf(m.mods)), 114, 484, model.main);
+        }
+        if (!shows(std::to_string(m.count) + " x " + m.keysym + " with modifiers " + std::to_string(m.mods)))
+            return;
+    }
+    // The route crossed the right edge and ended in four pieces at the corner.
+    const field::TGhosts g = field::PlaceGhosts(model.main, 484);
+    EXPECT_TRUE(g.Corner.Visible) << "main tile at (" << model.main.Left << ',' << model.main.Top << ')';
 }
 
 }  // namespace

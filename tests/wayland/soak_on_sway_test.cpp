@@ -5,6 +5,7 @@
 // down to 1 by 1. Keys go in batches of up to 16 from one virtual keyboard, each batch
 // a new one with a keymap of its own, as a user's tools start and stop typing. After
 // every batch and every resize the client area's pixels must be exactly the model's.
+// Holding keys is left to the screen tests, which count the repeats.
 //
 // OSTREVAN_SOAK_SEED picks the seed (printed either way), OSTREVAN_SOAK_EVENTS the
 // length: 800 events, or 6,000 with OSTREVAN_FULL=1; either way the run stops after
@@ -69,7 +70,9 @@ TEST_F(SoakOnSway, EveryPictureIsTheModels)
             ++resizes;
         } else {
             std::vector<Press> batch;
-            const int n = 1 + pick(16);
+            // Under valgrind the program reads its socket slowly, and sway drops a client
+            // whose events pile up: shorter batches there.
+            const int n = 1 + pick(SlowFactor() > 1 ? 4 : 16);
             recent.str("");
             for (int i = 0; i < n; ++i) {
                 Press p = pick(6) == 0 ? kOthers[pick(std::size(kOthers))] : kMovers[pick(std::size(kMovers))];
