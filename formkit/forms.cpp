@@ -5,14 +5,13 @@
 #include "formkit/backend.h"
 #include "formkit/errors.h"
 #include "formkit/layout.h"
+#include "formkit/layout_properties.h"
 #include "formkit/resources.h"
-#include "formkit/scaling.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <map>
 
 namespace formkit {
 
@@ -127,76 +126,6 @@ private:
     TForm& form_;
 };
 
-namespace {
-
-const std::map<std::string, TColor, std::less<>>& ColorNames()
-{
-    static const std::map<std::string, TColor, std::less<>> names = {
-        {"clWhite", clWhite},           {"clBlack", clBlack},         {"clTeal", clTeal},
-        {"clGray", clGray},             {"clWindowText", clWindowText}, {"clBtnShadow", clBtnShadow},
-        {"clBtnHighlight", clBtnHighlight},
-    };
-    return names;
-}
-
-// Reads one property's value as the type the property wants.
-class PropertyReader {
-public:
-    PropertyReader(const TLayoutProperty& p, const std::string& source) : p_(p), source_(source) {}
-
-    std::int32_t Integer() const
-    {
-        if (p_.value.kind != TLayoutValue::Kind::Integer)
-            Fail("expected a number for");
-        return p_.value.integer;
-    }
-    bool Boolean() const
-    {
-        if (p_.value.kind == TLayoutValue::Kind::Identifier && p_.value.text == "True")
-            return true;
-        if (p_.value.kind == TLayoutValue::Kind::Identifier && p_.value.text == "False")
-            return false;
-        Fail("expected True or False for");
-    }
-    const std::string& String() const
-    {
-        if (p_.value.kind != TLayoutValue::Kind::String)
-            Fail("expected a quoted string for");
-        return p_.value.text;
-    }
-    TColor Color() const
-    {
-        if (p_.value.kind == TLayoutValue::Kind::Integer && p_.value.integer >= 0 && p_.value.integer <= 0xFFFFFF)
-            return static_cast<TColor>(p_.value.integer);
-        if (p_.value.kind == TLayoutValue::Kind::Identifier) {
-            const auto it = ColorNames().find(p_.value.text);
-            if (it != ColorNames().end())
-                return it->second;
-            throw ELayoutError(source_, p_.line, p_.value.text, "unknown colour");
-        }
-        Fail("expected a colour for");
-    }
-    const std::string& Identifier() const
-    {
-        if (p_.value.kind != TLayoutValue::Kind::Identifier)
-            Fail("expected a name for");
-        return p_.value.text;
-    }
-    const std::vector<std::string>& Set() const
-    {
-        if (p_.value.kind != TLayoutValue::Kind::Set)
-            Fail("expected a [set] for");
-        return p_.value.items;
-    }
-    [[noreturn]] void Fail(const char* what) const { throw ELayoutError(source_, p_.line, p_.name, what); }
-
-private:
-    const TLayoutProperty& p_;
-    const std::string& source_;
-};
-
-}  // namespace
-
 TForm::TForm(TComponent* Owner, const TFormClass& formClass) : TComponent(Owner), class_(formClass)
 {
     const std::string source = std::string("layout ") + class_.Resource;
@@ -228,130 +157,36 @@ TForm::~TForm()
     window_.reset();
 }
 
-// Sets the form's and its controls' properties from the layout, scaled from the
-// layout's resolution to the screen's, and checks every name against the class.
+// Takes the form's and its controls' properties from the layout, scaled from the
+// layout's resolution to the screen's, every name checked against the class.
 void TForm::ApplyLayout(const TLayoutObject& layout, const std::string& source)
 {
-    if (layout.className != class_.ClassName)
-        throw ELayoutError(source, layout.line, layout.className, std::string("the layout is not for class ") + class_.ClassName + ":");
-    SetName(layout.name);
-
-    int layoutDpi = 96;
-    for (const TLayoutProperty& p : layout.properties)
-        if (p.name == "PixelsPerInch")
-            layoutDpi = PropertyReader(p, source).Integer();
-    if (layoutDpi <= 0)
-        throw ELayoutError(source, layout.line, "PixelsPerInch", "resolution must be positive:");
-    const int screenDpi = Application->Platform().ScreenDpi();
-    auto scaled = [&](const PropertyReader& r) { return static_cast<std::int32_t>(Scale(r.Integer(), screenDpi, layoutDpi)); };
-
-    auto findMethod = [&](const TLayoutProperty& p) -> const TPublishedMethod& {
-        const std::string& name = PropertyReader(p, source).Identifier();
-        for (const TPublishedMethod& m : class_.Methods)
-            if (name == m.Name)
-                return m;
-        throw ELayoutError(source, p.line, name, std::string("no such method in ") + class_.ClassName + ":");
-    };
-
-    for (const TLayoutProperty& p : layout.properties) {
-        const PropertyReader r(p, source);
-        if (p.name == "Left")
-            left_ = r.Integer();
-        else if (p.name == "Top")
-            top_ = r.Integer();
-        else if (p.name == "ClientWidth")
-            client_.Width = scaled(r);
-        else if (p.name == "ClientHeight")
-            client_.Height = scaled(r);
-        else if (p.name == "Caption")
-            caption_ = r.String();
-        else if (p.name == "Color")
-            color_ = r.Color();
-        else if (p.name == "Font.Charset")
-            font_.Charset = r.Identifier() == "DEFAULT_CHARSET" ? 1 : throw ELayoutError(source, p.line, r.Identifier(), "unknown character set");
-        else if (p.name == "Font.Color")
-            font_.Color = r.Color();
-        else if (p.name == "Font.Height")
-            font_.Height = scaled(r);
-        else if (p.name == "Font.Name")
-            font_.Name = r.String();
-        else if (p.name == "Font.Style")
-            font_.Style = r.Set();
-        else if (p.name == "AutoScroll")
-            autoScroll_ = r.Boolean();
-        else if (p.name == "OldCreateOrder") {
-            if (r.Boolean())
-                throw ELayoutError(source, p.line, p.name, "only the create event after construction is supported:");
-        } else if (p.name == "PixelsPerInch")
-            pixelsPerInch_ = screenDpi;
-        else if (p.name == "TextHeight")
-            r.Integer();
-        else if (p.name == "OnCreate") {
-            const TPublishedMethod& m = findMethod(p);
-            const auto* method = std::get_if<TPublishedMethod::Notify>(&m.Method);
-            if (!method)
-                throw ELayoutError(source, p.line, m.Name, "wrong kind of handler for OnCreate:");
-            OnCreate = [this, f = *method](TObject* Sender) { (this->*f)(Sender); };
-        } else if (p.name == "OnKeyDown") {
-            const TPublishedMethod& m = findMethod(p);
-            const auto* method = std::get_if<TPublishedMethod::Key>(&m.Method);
-            if (!method)
-                throw ELayoutError(source, p.line, m.Name, "wrong kind of handler for OnKeyDown:");
-            OnKeyDown = [this, f = *method](TObject* Sender, Word& Key, TShiftState Shift) { (this->*f)(Sender, Key, Shift); };
-        } else
-            throw ELayoutError(source, p.line, p.name, std::string("unknown property of ") + layout.className + ":");
-    }
-    if (client_.Width <= 0 || client_.Height <= 0)
-        throw ELayoutError(source, layout.line, layout.name, "the form needs a positive ClientWidth and ClientHeight:");
-
-    for (const TLayoutObject& child : layout.children) {
-        if (child.className != "TPanel")
-            throw ELayoutError(source, child.line, child.className, "unknown control class");
-        if (FindComponent(child.name))
-            throw ELayoutError(source, child.line, child.name, "a second object named");
-        const TPublishedField* field = nullptr;
-        for (const TPublishedField& f : class_.Fields)
-            if (child.name == f.Name)
-                field = &f;
-        if (!field)
-            throw ELayoutError(source, child.line, child.name, std::string("no such field in ") + class_.ClassName + ":");
-        if (!child.children.empty())
-            throw ELayoutError(source, child.children.front().line, child.children.front().name, "a panel holds no objects:");
-
+    const TFormDesign d = ReadFormDesign(layout, class_, [] { return Application->Platform().ScreenDpi(); }, source);
+    SetName(d.Name);
+    left_ = d.Left;
+    top_ = d.Top;
+    client_ = d.Client;
+    caption_ = d.Caption;
+    color_ = d.Color;
+    font_ = d.Font;
+    autoScroll_ = d.AutoScroll;
+    pixelsPerInch_ = d.PixelsPerInch;
+    if (d.OnCreate)
+        OnCreate = [this, f = d.OnCreate](TObject* Sender) { (this->*f)(Sender); };
+    if (d.OnKeyDown)
+        OnKeyDown = [this, f = d.OnKeyDown](TObject* Sender, Word& Key, TShiftState Shift) { (this->*f)(Sender, Key, Shift); };
+    for (const TPanelDesign& p : d.Panels) {
         auto* panel = new TPanel(this);
-        panel->SetName(child.name);
-        panel->SetColor(clBtnFace);
-        // Declared bounds, at the layout's resolution.
-        std::int32_t left = 0, top = 0, width = 0, height = 0;
-        for (const TLayoutProperty& p : child.properties) {
-            const PropertyReader r(p, source);
-            if (p.name == "Left")
-                left = r.Integer();
-            else if (p.name == "Top")
-                top = r.Integer();
-            else if (p.name == "Width")
-                width = r.Integer();
-            else if (p.name == "Height")
-                height = r.Integer();
-            else if (p.name == "Color")
-                panel->SetColor(r.Color());
-            else if (p.name == "Visible")
-                panel->SetVisible(r.Boolean());
-            else if (p.name == "TabOrder")
-                panel->SetTabOrder(r.Integer());
-            else if (p.name == "Caption") {
-                if (!r.String().empty())
-                    throw ELayoutError(source, p.line, r.String(), "a panel shows no caption:");
-            } else
-                throw ELayoutError(source, p.line, p.name, "unknown property of TPanel:");
-        }
-        const TBounds b = ScaleBounds({left, top, width, height}, screenDpi, layoutDpi);
-        panel->SetLeft(b.Left);
-        panel->SetTop(b.Top);
-        panel->SetWidth(b.Width);
-        panel->SetHeight(b.Height);
+        panel->SetName(p.Name);
+        panel->SetColor(p.Color);
+        panel->SetVisible(p.Visible);
+        panel->SetTabOrder(p.TabOrder);
+        panel->SetLeft(p.Bounds.Left);
+        panel->SetTop(p.Bounds.Top);
+        panel->SetWidth(p.Bounds.Width);
+        panel->SetHeight(p.Bounds.Height);
         panel->SetParent(this);
-        bindings_.emplace_back(field, panel);
+        bindings_.emplace_back(p.Field, panel);
     }
 }
 
