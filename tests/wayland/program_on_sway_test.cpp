@@ -46,6 +46,35 @@ TEST_F(ProgramOnSway, ClosingEndsTheProgramWithStatusZero)
     EXPECT_FALSE(sway_->FindView(kAppId)) << "the window outlived the program";
 }
 
+// Hidden in sway's scratchpad and shown again: the window shows the picture the keys
+// left, at its size, and goes on taking keys.
+TEST_F(ProgramOnSway, HiddenAndShownAgainShowsEveryKey)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    FieldModel model;
+    for (int i = 0; i < 19; ++i)
+        ASSERT_TRUE(Type(model, XKB_KEY_Left, field::kKeyLeft));
+    ASSERT_TRUE(ShowsModel(model, "across the left edge"));
+    const std::string criteria = std::string("[app_id=\"") + kAppId + "\"] ";
+    ASSERT_TRUE(sway_->Command(criteria + "move scratchpad"));
+    ASSERT_TRUE(e2e::WaitUntil(3s, [&] {
+        const std::optional<View> v = sway_->FindView(kAppId);
+        return !v || v->client.width == 0 || !v->focused;
+    })) << "the window stayed on view";
+    ASSERT_TRUE(sway_->Command(criteria + "scratchpad show"));
+    std::optional<View> shown;
+    ASSERT_TRUE(e2e::WaitUntil(3s, [&] {
+        shown = sway_->FindView(kAppId);
+        return shown && shown->focused && shown->client.width > 0;
+    })) << "the window did not come back with the focus";
+    view_ = shown;
+    EXPECT_EQ(view_->client.width, 242);
+    EXPECT_EQ(view_->client.height, 242);
+    ASSERT_TRUE(ShowsModel(model, "shown again"));
+    ASSERT_TRUE(Type(model, XKB_KEY_Up, field::kKeyUp, kCtrl));
+    EXPECT_TRUE(ShowsModel(model, "Ctrl+Up after showing it again"));
+}
+
 // The compositor killed under the program: one line on stderr, status 1, no signal.
 TEST_F(ProgramOnSway, ACompositorKilledEndsTheProgramWithOneLine)
 {
