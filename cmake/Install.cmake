@@ -38,20 +38,23 @@ configure_file(${packaging}/${OSTREVAN_APP_ID}.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/${OSTREVAN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${OSTREVAN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The manual page and the package's changelog, compressed as Debian wants them.
+# The manual page and the package's changelog, compressed as Debian wants them: gzip -9
+# with no name or time stamp inside. Made when CMake configures, so that an install
+# needs them built by no target.
 configure_file(${packaging}/ostrevan.1.in ${PROJECT_BINARY_DIR}/ostrevan.1 @ONLY)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packaging}/debian/changelog)
 set(man_gz ${PROJECT_BINARY_DIR}/ostrevan.1.gz)
 set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
+find_program(OSTREVAN_GZIP gzip REQUIRED)
 foreach(pair "${PROJECT_BINARY_DIR}/ostrevan.1|${man_gz}" "${packaging}/debian/changelog|${changelog_gz}")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 input)
     list(GET pair 1 output)
-    add_custom_command(OUTPUT ${output}
-        COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
-        DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
-        VERBATIM)
+    execute_process(COMMAND ${OSTREVAN_GZIP} -9nc ${input} OUTPUT_FILE ${output} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress ${input}")
+    endif()
 endforeach()
-add_custom_target(compressed_docs ALL DEPENDS ${man_gz} ${changelog_gz})
 install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The copyright file in Debian's machine-readable format, made from LICENSE: its
