@@ -83,8 +83,8 @@ void OnSignal(int sig)
 // Polls until the client area no longer shows the subject's start picture.
 void WaitGone(Connection& x, const Subject& s)
 {
-    const Scene start = s.StartScene();
-    const int rowY = start.Tiles[0].Top + kTileSide / 2;
+    const FieldModel start = s.Start();
+    const int rowY = start.Main().Top + kTileSide / 2;
     const Rect row{s.Client.x, s.Client.y + rowY, s.Client.w, 1};
     for (int i = 0; i < 5000; ++i) {
         const Grab g = x.Read(row);
@@ -95,7 +95,7 @@ void WaitGone(Connection& x, const Subject& s)
 }
 
 // Says where the screen differs from the picture, and keeps what it showed.
-std::string Mismatch(Connection& x, const Subject& s, const Scene& scene, const std::string& ppm)
+std::string Mismatch(Connection& x, const Subject& s, const FieldModel& scene, const std::string& ppm)
 {
     if (s.Client.Empty())
         return "its window is gone";
@@ -130,22 +130,22 @@ void Launch(Connection& x, Subject& s, const std::string& display, const Options
     Spawn(s, display, o.Logs);
     if (!FindWindow(x, s, before, timeoutUs))
         throw std::runtime_error(s.Name + ": no window appeared (see " + o.Logs + "/" + s.Name + ".log)");
-    Scene start = s.StartScene();
+    FieldModel start = s.Start();
     if (WaitForScene(x, s.Client, s.Style, start, timeoutUs) < 0) {
         // A window may be mapped first and sized after: look again once.
         s.Client = x.Geometry(s.Window);
-        start = s.StartScene();
+        start = s.Start();
         if (WaitForScene(x, s.Client, s.Style, start, 5e6) < 0)
             throw std::runtime_error(s.Name + ": the start picture never showed in its " + std::to_string(s.Client.w) +
                                      "x" + std::to_string(s.Client.h) + " client area; " +
                                      Mismatch(x, s, start, o.Logs + "/" + s.Name + "-start.ppm"));
     }
-    s.Pos = start.Tiles[0];
+    s.Pos = start.Main();
     s.InStep = true;
     if (learn) {
         const Rect tile = Offset({s.Pos.Left, s.Pos.Top, kTileSide, kTileSide}, s.Client.x, s.Client.y);
         const Grab g = x.Read(tile);
-        if (!g.Ok() || !s.Style.Learn(g.Pixels(0), kTileSide))
+        if (!g.Ok() || !s.Style.Learn(g.Pixels(0), kTileSide, kTileSide))
             throw std::runtime_error(s.Name + ": its tile is not a bevelled teal tile");
     }
 }
@@ -167,7 +167,7 @@ void MeasureStartUp(Connection& x, const std::string& display, const Options& o,
             std::swap(order[0], order[1]);
         for (Subject* s : order) {
             const double t0 = Spawn(*s, display, o.Logs);
-            const double t = WaitForScene(x, s->Client, s->Style, s->StartScene(), 30e6);
+            const double t = WaitForScene(x, s->Client, s->Style, s->Start(), 30e6);
             if (t < 0)
                 throw std::runtime_error(s->Name + ": the start picture did not show within 30 s");
             (s == &program ? r.StartProgram : r.StartFloor).push_back((t - t0) / 1000.0);
@@ -249,7 +249,7 @@ void RunSuite(const Options& o, const Subject& programTemplate, Subject buffered
     Subject program = programTemplate;
     Subject floorClient = MakeSubject("floor_client", {o.FloorClient});
     Subject mover = MakeSubject("floor_mover", {o.FloorMover, "192", "500"});
-    mover.Style = Look::Flat();
+    mover.Style = TileLook::Flat();
     Subject large = programTemplate;
     large.Name += "-3000x2000";
 
@@ -351,7 +351,7 @@ void RunSuite(const Options& o, const Subject& programTemplate, Subject buffered
 
     std::fprintf(stderr, "[%s] torn-frame check against a floor that draws in two steps\n", r.Title.c_str());
     Subject split = MakeSubject("floor_mover-split", {o.FloorMover, "192", "500", "--split"});
-    split.Style = Look::Flat();
+    split.Style = TileLook::Flat();
     Launch(x, split, display, o, 10e6, false);
     x.Focus(split.Window);
     SleepUs(20000);
@@ -602,7 +602,7 @@ int Main(int argc, char** argv)
         argv.push_back(o.Program);
         Subject program = MakeSubject("ostrevan", argv);
         if (o.ProgramFlat)
-            program.Style = Look::Flat();
+            program.Style = TileLook::Flat();
         Subject buffered = MakeSubject("floor_buffered", {o.FloorBuffered, "192", "800"});
         if (o.FloorBuffered.empty())
             buffered.Argv.clear();

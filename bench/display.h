@@ -3,7 +3,7 @@
 // connection that sends XTEST input and reads the screen back. Screen coordinates.
 #pragma once
 
-#include "picture.h"
+#include "field_picture.h"
 
 #include <sys/types.h>
 #include <xcb/xcb.h>
@@ -16,6 +16,10 @@
 #include <vector>
 
 namespace bench {
+
+using model::Intersect;
+using model::Offset;
+using model::Rect;
 
 double NowUs();               // a monotonic clock in microseconds
 void SleepUs(double us);

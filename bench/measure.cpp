@@ -24,7 +24,7 @@ std::vector<Rect> OnScreen(std::vector<Rect> parts, Rect client)
     return parts;
 }
 
-bool AllShow(const Scene& scene, const Look& look, const Grab& g, Rect client)
+bool AllShow(const FieldModel& scene, const TileLook& look, const Grab& g, Rect client)
 {
     for (int i = 0; i < g.Count(); ++i) {
         const Rect a = Offset(g.Area(i), -client.x, -client.y);
@@ -102,16 +102,13 @@ void TimedPress(Connection& x, Subject& s, const ArrowKeys& keys, std::uint16_t 
 {
     if (!s.InStep)
         return;
-    const Scene before = s.Now();
-    const field::TTilePos next = Moved(s.Pos, key, s.Client.w);
-    const Scene after = SceneFor(s.Style, s.Client.w, s.Client.h, next);
+    const FieldModel before = s.Now();
+    FieldModel after = before;
+    after.KeyDown(key, {});
+    const field::TTilePos next = after.Main();
     // Every subject reads the areas where the tile and all its ghosts were and will be,
     // ghosts or not, so that a floor without ghosts pays for the same reads.
-    Look withGhosts = s.Style;
-    withGhosts.Ghosts = true;
-    const std::vector<Rect> parts = OnScreen(ChangedParts(SceneFor(withGhosts, s.Client.w, s.Client.h, s.Pos),
-                                                          SceneFor(withGhosts, s.Client.w, s.Client.h, next)),
-                                             s.Client);
+    const std::vector<Rect> parts = OnScreen(ChangedParts(before, after), s.Client);
 
     bool torn = false;
     double seen = -1;
@@ -151,9 +148,10 @@ void TimedPress(Connection& x, Subject& s, const ArrowKeys& keys, std::uint16_t 
     s.Pos = next;
     if (torn)
         ++log.TornPresses;
-    if (GhostCount(before) > 0 || GhostCount(after) > 0)
+    const int ghosts = s.Style.Ghosts ? std::max(before.GhostCount(), after.GhostCount()) : 0;
+    if (ghosts > 0)
         ++log.WithGhost;
-    if (GhostCount(before) == 3 || GhostCount(after) == 3)
+    if (ghosts == 3)
         ++log.WithCorner;
     if (log.FirstUs < 0 && log.Us.empty()) {
         log.FirstUs = seen - t0;
@@ -171,14 +169,13 @@ void Burst(Connection& x, Subject& s, const ArrowKeys& keys, int presses, BurstL
     if (!s.InStep)
         return;
     std::vector<std::uint16_t> route;
-    field::TTilePos pos = s.Pos;
+    FieldModel final = s.Now();
     for (int i = 0; i < presses; ++i) {
         const std::uint16_t key = i == presses - 1 ? D : (i % 3 == 2 ? L : R);
         route.push_back(key);
-        pos = Moved(pos, key, s.Client.w);
+        final.KeyDown(key, {});
     }
-    const Scene final = SceneFor(s.Style, s.Client.w, s.Client.h, pos);
-    const std::vector<Rect> parts = OnScreen(ChangedParts(final, final), s.Client);
+    const std::vector<Rect> parts = OnScreen(ChangedParts(final, final, s.Style.Ghosts), s.Client);
 
     ++log.Runs;
     const double t0 = NowUs();
@@ -205,7 +202,7 @@ void Burst(Connection& x, Subject& s, const ArrowKeys& keys, int presses, BurstL
     ++log.Reached;
     log.PressesPerSecond.push_back(presses / ((seen - t0) / 1e6));
     SleepUs(200000);
-    s.Pos = pos;
+    s.Pos = final.Main();
     if (ShowsNow(x, s))
         ++log.Exact;
     else

@@ -15,9 +15,9 @@ extern char** environ;
 
 namespace bench {
 
-Scene Subject::StartScene() const
+FieldModel Subject::Start() const
 {
-    return SceneFor(Style, Client.w, Client.h, {(Client.w - kTileSide) / 2, (Client.h - kTileSide) / 2});
+    return FieldModel(Client.w, Client.h, {(Client.w - kTileSide) / 2, (Client.h - kTileSide) / 2});
 }
 
 Subject MakeSubject(std::string name, std::vector<std::string> argv, std::vector<std::string> env)
@@ -83,10 +83,10 @@ void Stop(Subject& s)
     s.Window = 0;
 }
 
-double WaitForScene(Connection& x, Rect client, const Look& look, const Scene& scene, double timeoutUs)
+double WaitForScene(Connection& x, Rect client, const TileLook& look, const FieldModel& scene, double timeoutUs)
 {
     const double start = NowUs();
-    const int rowY = scene.Tiles.empty() ? client.h / 2 : std::clamp(scene.Tiles[0].Top + kTileSide / 2, 0, client.h - 1);
+    const int rowY = std::clamp(scene.Main().Top + kTileSide / 2, 0, client.h - 1);
     const Rect row{client.x, client.y + rowY, client.w, 1};
     const Rect rowInClient{0, rowY, client.w, 1};
     while (NowUs() - start < timeoutUs) {

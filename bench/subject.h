@@ -4,18 +4,22 @@
 #pragma once
 
 #include "display.h"
-#include "picture.h"
 
 #include <string>
 #include <vector>
 
 namespace bench {
 
+using model::FieldModel;
+using model::PixelMatches;
+using model::TileLook;
+inline constexpr int kTileSide = FieldModel::kTileSide;
+
 struct Subject {
     std::string Name;
     std::vector<std::string> Argv;
     std::vector<std::string> Env;  // NAME=value, added to the benchmark's own environment
-    Look Style = Look::Bevelled();
+    TileLook Style = TileLook::Unseen();
     double FocusSettleUs = 1500;   // how long it takes to notice that it has the focus
     bool ClickToFocus = false;     // takes the focus back only from a click, as wine does
 
@@ -26,8 +30,8 @@ struct Subject {
     field::TTilePos Pos;
     bool InStep = true;            // false once the screen stopped following the model
 
-    Scene Now() const { return SceneFor(Style, Client.w, Client.h, Pos); }
-    Scene StartScene() const;      // the centred tile on a field the size of the client
+    FieldModel Now() const { return FieldModel(Client.w, Client.h, Pos); }
+    FieldModel Start() const;      // the centred tile on a field the size of the client
 };
 
 Subject MakeSubject(std::string name, std::vector<std::string> argv, std::vector<std::string> env = {});
@@ -39,7 +43,7 @@ void Stop(Subject& s);
 
 // Waits until the client area shows the scene; the time it was first seen whole, or -1
 // after timeoutUs. Polls one row through the tile, then checks the whole area.
-double WaitForScene(Connection& x, Rect client, const Look& look, const Scene& scene, double timeoutUs);
+double WaitForScene(Connection& x, Rect client, const TileLook& look, const FieldModel& scene, double timeoutUs);
 
 // Waits for a new top-level window of the subject (one that is not in before), takes
 // the largest, and fills in Window, Client and Pid. False on timeout.

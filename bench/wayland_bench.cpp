@@ -32,7 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using e2e::FieldModel;
+using model::FieldModel;
 
 struct Options {
     std::string Program, Floor, Logs = "build/bench/logs";
@@ -103,7 +103,7 @@ private:
     std::optional<Clock::time_point> WaitFor(const Subject& s, const FieldModel& model, std::chrono::milliseconds timeout,
                                              int* grabs = nullptr)
     {
-        const e2e::Picture want = model.Render();
+        const model::Picture want = model.Render();
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
             const std::optional<Capture> c = probe_.Grab(s.Client.x, s.Client.y, s.Client.width, s.Client.height);
@@ -117,7 +117,7 @@ private:
 
     bool Shows(const Subject& s, const FieldModel& model)
     {
-        const e2e::Picture want = model.Render();
+        const model::Picture want = model.Render();
         const std::optional<Capture> c = probe_.Grab(s.Client.x, s.Client.y, s.Client.width, s.Client.height);
         return c && c->width == want.width && c->height == want.height && c->pixels == want.pixels;
     }

@@ -7,23 +7,12 @@
 // compares the whole client area with the picture the field rules predict.
 //
 // The program is started by the shell command in OSTREVAN_E2E_COMMAND.
-#include "field/ghost_tiles.h"
-#include "field/tile_moves.h"
-#include "field_picture.h"
-#include "x_session.h"
+#include "program_session.h"
 
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 
 namespace e2e {
@@ -34,10 +23,6 @@ std::int32_t Scaled(std::int32_t v, int dpi) { return (v * dpi + (v >= 0 ? 48 : 
 
 // A tile's size on the screen: its declared edges (at Left, Top; 57 wide and high)
 // scaled each on its own, so that a tile may come out a pixel wider than high.
-struct TileSize {
-    std::int32_t width;
-    std::int32_t height;
-};
 TileSize ScaledTile(std::int32_t left, std::int32_t top, int dpi)
 {
     return {Scaled(left + 57, dpi) - Scaled(left, dpi), Scaled(top + 57, dpi) - Scaled(top, dpi)};
@@ -46,74 +31,12 @@ TileSize ScaledTile(std::int32_t left, std::int32_t top, int dpi)
 // The four tiles as the handlers leave them on a client C wide at a resolution: the
 // create handler centres pnl1 by its width and its height, the keys go by its width.
 // Each tile has its own scaled size, from its declared place.
-class ScaledField {
-public:
-    ScaledField(std::int32_t client, int dpi)
-        : client_(client),
-          sizes_{ScaledTile(96, 56, dpi), ScaledTile(24, 120, dpi), ScaledTile(96, 120, dpi), ScaledTile(168, 120, dpi)}
-    {
-        tiles_[0] = {true, (client - sizes_[0].width) / 2, (client - sizes_[0].height) / 2};
-    }
-
-    TileSize MainTile() const { return sizes_[0]; }
-
-    void KeyDown(std::uint16_t key, field::TModifierSet shift)
-    {
-        Tile& main = tiles_[0];
-        const field::TTilePos p =
-            field::MoveTile(key, field::TileStep(shift), sizes_[0].width, client_, {main.Left, main.Top});
-        main.Left = p.Left;
-        main.Top = p.Top;
-        const field::TGhosts g = field::PlaceGhosts(p, client_);
-        const field::TGhostPlacement* placements[3] = {&g.Horizontal, &g.Vertical, &g.Corner};
-        for (int i = 0; i < 3; ++i) {
-            tiles_[i + 1].Visible = placements[i]->Visible;
-            if (placements[i]->Visible) {
-                tiles_[i + 1].Left = placements[i]->Left;
-                tiles_[i + 1].Top = placements[i]->Top;
-            }
-        }
-    }
-
-    const std::array<Tile, 4>& Tiles() const { return tiles_; }
-
-    Picture Render() const
-    {
-        Picture p(client_, client_, kWhite);
-        for (int i = 3; i >= 0; --i)
-            if (tiles_[i].Visible)
-                PaintTile(p, tiles_[i].Left, tiles_[i].Top, sizes_[i].width, sizes_[i].height);
-        return p;
-    }
-
-    std::string Describe() const
-    {
-        std::ostringstream s;
-        s << "client " << client_ << " square";
-        for (int i = 0; i < 4; ++i) {
-            s << ", pnl" << i + 1 << ' ' << sizes_[i].width << 'x' << sizes_[i].height << ' ';
-            if (tiles_[i].Visible)
-                s << '(' << tiles_[i].Left << ',' << tiles_[i].Top << ')';
-            else
-                s << "hidden";
-        }
-        return s.str();
-    }
-
-private:
-    std::int32_t client_;
-    std::array<TileSize, 4> sizes_;
-    std::array<Tile, 4> tiles_{};
-};
-
-struct Where {
-    bool shown = false;
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    friend bool operator==(const Where&, const Where&) = default;
-};
-constexpr Where kHidden{};
-constexpr Where At(std::int32_t left, std::int32_t top) { return {true, left, top}; }
+FieldModel ScaledField(std::int32_t client, int dpi)
+{
+    const std::array<TileSize, 4> sizes{ScaledTile(96, 56, dpi), ScaledTile(24, 120, dpi), ScaledTile(96, 120, dpi),
+                                        ScaledTile(168, 120, dpi)};
+    return FieldModel(client, client, {(client - sizes[0].Width) / 2, (client - sizes[0].Height) / 2}, sizes);
+}
 
 // One screen resolution and what the program should make of it. The positions are
 // worked out by hand from the key rules, so that the model cannot drift with them.
@@ -189,119 +112,51 @@ void PrintTo(const Resolution& r, std::ostream* os) { *os << (r.resource ? r.res
 
 constexpr unsigned kAllThree = kCtrl | kShift | kAlt;
 
-
-class ScaledScreen : public ::testing::TestWithParam<Resolution> {
+class ScaledScreen : public ProgramSession, public ::testing::WithParamInterface<Resolution> {
 protected:
     void SetUp() override
     {
-        const char* cmd = std::getenv("OSTREVAN_E2E_COMMAND");
-        ASSERT_TRUE(cmd && *cmd) << "OSTREVAN_E2E_COMMAND names no program to test";
-        char dir_template[] = "/tmp/ostrevan-dpi-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir_ = dir_template;
-
-        server_ = std::make_unique<XServer>(dir_ + "/xvfb.log");
-        x_ = std::make_unique<XClient>(server_->DisplayName());
+        ASSERT_NO_FATAL_FAILURE(StartServer(false));
         if (GetParam().resource) {
             ASSERT_NO_FATAL_FAILURE(MergeResource(GetParam().resource));
         }
-        x_->MovePointer(5, 5);
-
-        SpawnOptions o;
-        o.argv = {"/bin/sh", "-c", std::string("exec ") + cmd};
-        o.set_env = {{"DISPLAY", server_->DisplayName()}};
-        o.output_path = dir_ + "/program.log";
-        program_ = ChildProcess(o);
-        const std::optional<Window> found = WaitForWindow(*x_, program_, "Ostrevan", 20s);
-        ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
-                                        << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
-        ASSERT_TRUE(found) << "no window named Ostrevan became viewable" << ProgramOutput();
-        window_ = *found;
-        ASSERT_TRUE(x_->Focus(window_, 3s)) << "the window did not get the keyboard focus" << ProgramOutput();
-    }
-
-    void TearDown() override
-    {
-        program_.Stop();
-        x_.reset();
-        server_.reset();
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
     }
 
     // Puts the line into the server's resource database with xrdb, as a desktop's
     // session start does, and checks that the root window carries it.
     void MergeResource(const std::string& line)
     {
-        const std::string path = dir_ + "/resources";
+        const std::string path = dir_->Path() + "/resources";
         std::ofstream(path) << line << '\n';
         SpawnOptions o;
         o.argv = {"xrdb", "-nocpp", "-merge", path};
         o.set_env = {{"DISPLAY", server_->DisplayName()}};
-        o.output_path = dir_ + "/xrdb.log";
+        o.output_path = dir_->Path() + "/xrdb.log";
         ChildProcess xrdb(o);
         const auto status = xrdb.WaitFor(10s);
         ASSERT_TRUE(status) << "xrdb did not finish";
         ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-            << "xrdb " << DescribeWaitStatus(*status) << ": " << ReadFileText(dir_ + "/xrdb.log");
+            << "xrdb " << DescribeWaitStatus(*status) << ": " << ReadFileText(dir_->Path() + "/xrdb.log");
         const auto database = x_->StringProperty(x_->Root(), "RESOURCE_MANAGER");
         ASSERT_TRUE(database && database->find(line.substr(0, line.find(':'))) != std::string::npos)
             << "the root window's RESOURCE_MANAGER lacks " << line << ": " << database.value_or("(none)");
     }
 
-    std::string ProgramOutput()
+    void Press(FieldModel& model, const Key& key, unsigned mods, int count = 1)
     {
-        const std::string text = ReadFileText(dir_ + "/program.log");
-        return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
-    }
-
-    void Press(ScaledField& model, unsigned long sym, std::uint16_t code, unsigned mods, int count = 1)
-    {
-        for (int i = 0; i < count; ++i) {
-            x_->Tap(sym, mods);
-            model.KeyDown(code, ShiftStateOf(mods));
-        }
+        for (int i = 0; i < count; ++i)
+            Type(model, key, mods);
     }
 
     // The model holds the hand-worked positions, and the window shows its picture.
-    void Expect(const ScaledField& model, std::initializer_list<Where> want, const std::string& where)
+    void Expect(const FieldModel& model, std::initializer_list<Where> want, const std::string& where)
     {
         SCOPED_TRACE(where);
-        Where tiles[4]{};
-        std::copy(want.begin(), want.end(), tiles);
-        for (int i = 0; i < 4; ++i) {
-            const Tile& t = model.Tiles()[i];
-            const Where got = t.Visible ? At(t.Left, t.Top) : kHidden;
-            ASSERT_EQ(got, tiles[i]) << "the field rules disagree with the worked positions for pnl" << i + 1
-                                     << ": " << model.Describe();
-        }
-        const Picture picture = model.Render();
-        std::optional<Picture> got;
-        const bool same = WaitUntil(3s, [&] {
-            got = x_->Grab(window_);
-            return (got && *got == picture) || !program_.Running();
-        });
-        ASSERT_TRUE(program_.Running()) << "the program " << DescribeWaitStatus(*program_.ExitStatus())
-                                        << ProgramOutput();
-        if (!same) {
-            const std::string base = std::string("ScaledScreen.") + GetParam().name + "-" + std::to_string(++saved_);
-            WritePpm(picture, base + ".want.ppm");
-            if (got)
-                WritePpm(*got, base + ".got.ppm");
-            FAIL() << "the window does not show what the field rules predict\n  model: " << model.Describe() << "\n  "
-                   << (got ? DescribeDifference(*got, picture) : "the window could not be read")
-                   << "\n  pictures: " << base << ".{got,want}.ppm" << ProgramOutput();
-        }
+        const std::string differ = TilesDiffer(model, want);
+        ASSERT_TRUE(differ.empty()) << "the field rules disagree with the worked positions: " << differ;
+        ASSERT_TRUE(WaitForPicture(model, where, 3s));
     }
-
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<XClient> x_;
-    ChildProcess program_;
-    Window window_ = 0;
-    std::string dir_;
-    int saved_ = 0;
 };
 
 TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
@@ -314,9 +169,9 @@ TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
     // The window's place is a screen position, not a size: it stays as laid out.
     EXPECT_EQ(client->x, 192);
     EXPECT_EQ(client->y, 107);
-    const ScaledField model(r.client, r.dpi);
-    ASSERT_EQ(model.MainTile().width, r.tile) << "the model scales pnl1 otherwise than the worked figures";
-    ASSERT_EQ(model.MainTile().height, r.tileHeight) << "the model scales pnl1 otherwise than the worked figures";
+    const FieldModel model = ScaledField(r.client, r.dpi);
+    ASSERT_EQ(model.Tiles()[0].Size.Width, r.tile) << "the model scales pnl1 otherwise than the worked figures";
+    ASSERT_EQ(model.Tiles()[0].Size.Height, r.tileHeight) << "the model scales pnl1 otherwise than the worked figures";
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
 }
 
@@ -324,37 +179,37 @@ TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
 TEST_P(ScaledScreen, DownWrapsByTheTileWidth)
 {
     const Resolution& r = GetParam();
-    ScaledField model(r.client, r.dpi);
+    FieldModel model = ScaledField(r.client, r.dpi);
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
-    Press(model, XK_Up, field::kKeyUp, kNoModifier, r.upFirst);
-    Press(model, XK_Down, field::kKeyDown, kNoModifier, r.downToWrap - 1);
+    Press(model, kUp, kNoModifier, r.upFirst);
+    Press(model, kDown, kNoModifier, r.downToWrap - 1);
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.beforeWrap}, "one press before the wrap"));
-    Press(model, XK_Down, field::kKeyDown, kNoModifier);
+    Press(model, kDown, kNoModifier);
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.wrappedDown[0], kHidden, r.wrappedDown[1]}, "wrapped to the top"));
 }
 
 TEST_P(ScaledScreen, KeysMoveByFixedStepsAndWrapAtTheScaledWidth)
 {
     const Resolution& r = GetParam();
-    ScaledField model(r.client, r.dpi);
+    FieldModel model = ScaledField(r.client, r.dpi);
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
 
     // 5, 10, 15 and 20 pixels, whatever the resolution.
     for (unsigned mods : {0u, unsigned{kCtrl}, unsigned{kCtrl | kShift}, kAllThree})
-        Press(model, XK_Right, field::kKeyRight, mods);
+        Press(model, kRight, mods);
     for (unsigned mods : {0u, unsigned{kAlt}, unsigned{kShift | kAlt}, kAllThree})
-        Press(model, XK_Down, field::kKeyDown, mods);
+        Press(model, kDown, mods);
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.stepped}, "after 5 + 10 + 15 + 20 right and down"));
 
-    Press(model, XK_Right, field::kKeyRight, kAllThree, r.rightToWrap - 1);
+    Press(model, kRight, kAllThree, r.rightToWrap - 1);
     ASSERT_EQ(model.Tiles()[1].Visible, false) << "wrapped before the expected press: " << model.Describe();
-    Press(model, XK_Right, field::kKeyRight, kAllThree);
+    Press(model, kRight, kAllThree);
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.wrapped[0], r.wrapped[1]}, "across the right edge"));
 
-    Press(model, XK_Up, field::kKeyUp, kAllThree, r.upToCorner);
+    Press(model, kUp, kAllThree, r.upToCorner);
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.corner[0], r.corner[1], r.corner[2], r.corner[3]}, "four pieces"));
 
-    Press(model, XK_Left, field::kKeyLeft, kAllThree);
+    Press(model, kLeft, kAllThree);
     ASSERT_NO_FATAL_FAILURE(
         Expect(model, {r.wrappedBack[0], r.wrappedBack[1], r.wrappedBack[2], r.wrappedBack[3]}, "back across the left edge"));
 }

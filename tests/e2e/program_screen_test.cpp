@@ -5,8 +5,7 @@
 // with what the field rules predict. Start reading at ProgramOnScreen.
 //
 // The program is started by the shell command in OSTREVAN_E2E_COMMAND.
-#include "field_picture.h"
-#include "x_session.h"
+#include "program_session.h"
 #include "../wine/windows_view.h"
 
 #include <X11/keysym.h>
@@ -25,64 +24,12 @@
 #include <string>
 #include <vector>
 
-#ifndef OSTREVAN_E2E_OPENBOX_RC
-#error "OSTREVAN_E2E_OPENBOX_RC must name the openbox configuration of the tests"
-#endif
-
 namespace e2e {
 namespace {
 
 enum class Desktop { kBare, kOpenbox };
 
 const char* DesktopName(Desktop d) { return d == Desktop::kBare ? "Bare" : "Openbox"; }
-
-std::string ProgramCommand()
-{
-    const char* cmd = std::getenv("OSTREVAN_E2E_COMMAND");
-    return cmd ? cmd : "";
-}
-
-// A key as the test types it, and the key code the program's handler gets for it.
-struct Key {
-    unsigned long sym;
-    std::uint16_t code;
-    const char* name;
-};
-
-constexpr Key kLeft{XK_Left, 37, "Left"};
-constexpr Key kUp{XK_Up, 38, "Up"};
-constexpr Key kRight{XK_Right, 39, "Right"};
-constexpr Key kDown{XK_Down, 40, "Down"};
-constexpr Key kTab{XK_Tab, 9, "Tab"};
-constexpr Key kLetterA{XK_a, 'A', "A"};
-constexpr Key kHome{XK_Home, 36, "Home"};
-constexpr Key kEnd{XK_End, 35, "End"};
-constexpr Key kEscape{XK_Escape, 27, "Escape"};
-constexpr Key kCtrlKey{XK_Control_L, 17, "Ctrl"};
-constexpr Key kShiftKey{XK_Shift_L, 16, "Shift"};
-constexpr Key kAltKey{XK_Alt_L, 18, "Alt"};
-constexpr Key kNumLock{XK_Num_Lock, 144, "NumLock"};
-constexpr Key kCapsLock{XK_Caps_Lock, 20, "CapsLock"};
-// The keypad's 4/6/8/2 keys: arrows while NumLock is off, digits while it is on.
-constexpr Key kKeypadLeft{XK_KP_Left, 37, "KP_Left"};
-constexpr Key kKeypadUp{XK_KP_Up, 38, "KP_Up"};
-constexpr Key kKeypadRight{XK_KP_Right, 39, "KP_Right"};
-constexpr Key kKeypadDown{XK_KP_Down, 40, "KP_Down"};
-constexpr Key kKeypad4{XK_KP_4, 100, "KP_4"};
-constexpr Key kKeypad6{XK_KP_6, 102, "KP_6"};
-// With Shift held the keypad is arrows again, NumLock or not.
-constexpr Key kKeypad6WithShift{XK_KP_6, 39, "KP_6"};
-
-
-
-// Where a tile should be after a step, as the rules' own worked examples give it.
-struct Where {
-    bool shown = false;
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-};
-constexpr Where kHidden{};
-constexpr Where At(std::int32_t left, std::int32_t top) { return {true, left, top}; }
 
 // One step of a sequence; after every step the whole window is compared with the model.
 struct Step {
@@ -179,142 +126,15 @@ void PrintTo(Desktop d, std::ostream* os) { *os << DesktopName(d); }
 void PrintTo(const Sequence* s, std::ostream* os) { *os << s->name; }
 
 // The fixture: a private X server, a manager if asked for, the program, its window.
-class ProgramOnScreen : public ::testing::Test {
+class ProgramOnScreen : public ProgramSession {
 protected:
     void Start(Desktop desktop, bool focus_by_test = true)
     {
-        const std::string command = ProgramCommand();
-        ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
-        char dir_template[] = "/tmp/ostrevan-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir_ = dir_template;
-
-        server_ = std::make_unique<XServer>(dir_ + "/xvfb.log");
-        x_ = std::make_unique<XClient>(server_->DisplayName());
-        if (desktop == Desktop::kOpenbox)
-            wm_ = std::make_unique<WindowManager>(*x_, server_->DisplayName(), OSTREVAN_E2E_OPENBOX_RC, dir_,
-                                                  dir_ + "/openbox.log");
-        // Keys go to the window under the pointer while nothing has the focus:
-        // park the pointer in a corner the window does not cover.
-        x_->MovePointer(5, 5);
-
-        SpawnOptions o;
-        o.argv = {"/bin/sh", "-c", "exec " + command};
-        o.set_env = {{"DISPLAY", server_->DisplayName()}};
-        o.output_path = dir_ + "/program.log";
-        program_ = ChildProcess(o);
-
-        const std::optional<Window> found = WaitForWindow(*x_, program_, "Ostrevan", 20s);
-        ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
-                                        << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
-        ASSERT_TRUE(found) << "no window named Ostrevan became viewable" << ProgramOutput();
-        window_ = *found;
-        if (focus_by_test) {
-            ASSERT_TRUE(x_->Focus(window_, 3s)) << "the window did not get the keyboard focus" << ProgramOutput();
-        }
+        ASSERT_NO_FATAL_FAILURE(StartServer(desktop == Desktop::kOpenbox));
+        Launch launch;
+        launch.focus = focus_by_test;
+        ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
     }
-
-    void TearDown() override
-    {
-        program_.Stop();
-        wm_.reset();
-        x_.reset();
-        server_.reset();
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
-    }
-
-    std::string ProgramOutput()
-    {
-        std::string text = ReadFileText(dir_ + "/program.log");
-        return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
-    }
-
-    // Waits until the window shows exactly the model's picture. A step that should
-    // change nothing is watched for a while instead, since the old picture shows at once.
-    bool ShowsModel(const FieldModel& model, const std::string& where, bool unchanged,
-                    std::chrono::milliseconds timeout = 3s)
-    {
-        const Picture want = model.Render();
-        std::optional<Picture> got;
-        bool ok = WaitUntil(timeout, [&] {
-            got = x_->Grab(window_);
-            return (got && *got == want) || !program_.Running();
-        });
-        if (ok && unchanged && program_.Running()) {
-            auto until = std::chrono::steady_clock::now() + 300ms;
-            while (ok && std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(15ms);
-                got = x_->Grab(window_);
-                ok = got && *got == want;
-            }
-        }
-        if (!program_.Running()) {
-            ADD_FAILURE() << where << ": the program " << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
-            return false;
-        }
-        if (ok)
-            return true;
-        std::string diff = got ? DescribeDifference(*got, want) : "the window could not be read";
-        std::string files = SaveFailure(got, want);
-        ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: "
-                      << model.Describe() << "\n  " << diff << files << ProgramOutput();
-        return false;
-    }
-
-    // Leaves the grab and the expected picture in failures/ beside the test binary.
-    std::string SaveFailure(const std::optional<Picture>& got, const Picture& want)
-    {
-        std::error_code error;
-        const auto dir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "failures";
-        std::filesystem::create_directories(dir, error);
-        if (error)
-            return "";
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        const std::string base = (dir / name).string() + "-" + std::to_string(++saved_);
-        bool written = WritePpm(want, base + ".want.ppm");
-        if (got)
-            written = WritePpm(*got, base + ".got.ppm") && written;
-        return written ? "\n  pictures: " + base + ".{got,want}.ppm" : std::string();
-    }
-
-    // Sends the key as a user types it, and tells the model what the handler gets:
-    // each modifier's own press is a key-down too (it moves nothing but places the
-    // ghosts), then the key itself.
-    void Type(FieldModel& model, const Key& key, unsigned mods)
-    {
-        x_->Tap(key.sym, mods);
-        const std::pair<unsigned, std::uint16_t> modifier_keys[] = {
-            {kCtrl, kCtrlKey.code},       {kShift, kShiftKey.code},       {kAlt, kAltKey.code},
-            {kRightCtrl, kCtrlKey.code},  {kRightShift, kShiftKey.code},  {kRightAlt, kAltKey.code}};
-        unsigned held = kNoModifier;
-        for (const auto& [bit, code] : modifier_keys) {
-            if (mods & bit) {
-                held |= bit;
-                model.KeyDown(code, ShiftStateOf(held));
-            }
-        }
-        const field::TModifierSet shift = ShiftStateOf(mods);
-        // Tab and Shift+Tab belong to the window's focus handling and never reach
-        // the handler; Ctrl+Tab does.
-        if (key.code == kTab.code && !shift.ssCtrl)
-            return;
-        model.KeyDown(key.code, shift);
-    }
-
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<XClient> x_;
-    std::unique_ptr<WindowManager> wm_;
-    ChildProcess program_;
-    Window window_ = 0;
-    std::string dir_;
-    int saved_ = 0;
 };
 
 // ---- Sequences of keys and resizes, each compared pixel for pixel after every step.
@@ -459,7 +279,7 @@ TEST_P(Sequences, ShowWhatTheFieldRulesPredict)
     const auto& [sequence, desktop] = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start(desktop));
     FieldModel model;
-    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
     for (std::size_t i = 0; i < sequence->steps.size(); ++i) {
         const Step& step = sequence->steps[i];
         const std::string where = "step " + std::to_string(i + 1) + " (" + step.Describe() + ")";
@@ -501,21 +321,15 @@ TEST_P(Sequences, ShowWhatTheFieldRulesPredict)
             model.Resize(now->width, now->height);
             break;
         }
-        case Step::Kind::kExpect:
-            for (int t = 0; t < 4; ++t) {
-                const Tile& got = model.Tiles()[t];
-                const Where& want = step.tiles[t];
-                EXPECT_EQ(got.Visible, want.shown) << where << ": pnl" << t + 1 << " in " << model.Describe();
-                if (want.shown) {
-                    EXPECT_TRUE(got.Left == want.left && got.Top == want.top)
-                        << where << ": pnl" << t + 1 << " should be at (" << want.left << ',' << want.top
-                        << "), the model has " << model.Describe();
-                }
-            }
+        case Step::Kind::kExpect: {
+            const std::string differ =
+                TilesDiffer(model, {step.tiles[0], step.tiles[1], step.tiles[2], step.tiles[3]});
+            EXPECT_TRUE(differ.empty()) << where << ": " << differ;
             continue;
         }
+        }
         const bool unchanged = model.Render() == before;
-        if (!ShowsModel(model, where, unchanged))
+        if (!WaitForPicture(model, where, 5s, unchanged))
             return;
     }
 }
@@ -545,7 +359,7 @@ class MainWindow : public ProgramOnScreen, public ::testing::WithParamInterface<
 TEST_P(MainWindow, OpensAtItsPlaceWithASquareFieldAndOneCentredTile)
 {
     ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
-    ASSERT_TRUE(ShowsModel(FieldModel{}, "at start", false, 10s));
+    ASSERT_TRUE(WaitForPicture(FieldModel{}, "at start", 10s));
 
     std::string type;
     EXPECT_EQ(x_->StringProperty(window_, "WM_NAME", &type), "Ostrevan");
@@ -558,7 +372,7 @@ TEST_P(MainWindow, OpensAtItsPlaceWithASquareFieldAndOneCentredTile)
     std::optional<WindowsView> windows;
     if (!WindowReportCommand().empty()) {
         std::string why;
-        windows = ReportWindow(server_->DisplayName(), "Ostrevan", dir_, &why);
+        windows = ReportWindow(server_->DisplayName(), "Ostrevan", dir_->Path(), &why);
         ASSERT_TRUE(windows) << why << ProgramOutput();
     }
     // The application icon: among the images in _NET_WM_ICON (width, height, then
@@ -622,12 +436,12 @@ TEST_P(MainWindow, RepaintsWhatAnotherWindowUncovers)
 {
     ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
     FieldModel model;
-    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
     for (int i = 0; i < 20; ++i)
         Type(model, kLeft, kNoModifier);
     for (int i = 0; i < 10; ++i)
         Type(model, kUp, kShift);
-    ASSERT_TRUE(ShowsModel(model, "in four pieces", false));
+    ASSERT_TRUE(WaitForPicture(model, "in four pieces"));
     auto client = x_->RectOnScreen(window_);
     ASSERT_TRUE(client);
     struct Cover {
@@ -644,7 +458,7 @@ TEST_P(MainWindow, RepaintsWhatAnotherWindowUncovers)
         Window cover = x_->MapCover(c.rect);
         std::this_thread::sleep_for(50ms);
         x_->DestroyCover(cover);
-        if (!ShowsModel(model, std::string("after uncovering ") + c.name, false))
+        if (!WaitForPicture(model, std::string("after uncovering ") + c.name))
             return;
     }
 }
@@ -653,9 +467,9 @@ TEST_P(MainWindow, ClosingEndsTheProgramWithStatusZero)
 {
     ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
     FieldModel model;
-    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
     Type(model, kRight, kNoModifier);
-    ASSERT_TRUE(ShowsModel(model, "after one press", false));
+    ASSERT_TRUE(WaitForPicture(model, "after one press"));
     if (GetParam() == Desktop::kBare)
         x_->SendDeleteWindow(window_);  // what a manager sends when the user closes the window
     else
@@ -676,9 +490,9 @@ TEST_F(ProgramOnScreen, AltF4ClosesTheWindowsBuild)
         GTEST_SKIP() << "not a Windows build: on X, Alt+F4 is the window manager's";
     ASSERT_NO_FATAL_FAILURE(Start(Desktop::kBare));
     FieldModel model;
-    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
     Type(model, kRight, kAlt);
-    ASSERT_TRUE(ShowsModel(model, "after Alt+Right, which the handler sees first", false));
+    ASSERT_TRUE(WaitForPicture(model, "after Alt+Right, which the handler sees first"));
     x_->Tap(XK_F4, kAlt);
     auto status = program_.WaitFor(5s);
     ASSERT_TRUE(status) << "the program is still running after Alt+F4" << ProgramOutput();
@@ -692,7 +506,7 @@ TEST_F(ProgramOnScreen, AltF4ClosesTheWindowsBuild)
 TEST_P(MainWindow, HeldKeyMovesOnEveryRepeat)
 {
     ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
-    ASSERT_TRUE(ShowsModel(FieldModel{}, "at start", false, 10s));
+    ASSERT_TRUE(WaitForPicture(FieldModel{}, "at start", 10s));
     struct Hold {
         Key key;
         unsigned mods;
@@ -766,12 +580,12 @@ TEST_F(ProgramOnScreen, TakesTheFocusItselfWithNoWindowManager)
 {
     ASSERT_NO_FATAL_FAILURE(Start(Desktop::kBare, false));
     FieldModel model;
-    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
     if (!WindowReportCommand().empty()) {
         // Under Wine the window takes Windows' focus; Wine hands the X focus on only
         // through a window manager, so with none X's stays where it was.
         std::string why;
-        auto windows = ReportWindow(server_->DisplayName(), "Ostrevan", dir_, &why);
+        auto windows = ReportWindow(server_->DisplayName(), "Ostrevan", dir_->Path(), &why);
         ASSERT_TRUE(windows) << why << ProgramOutput();
         EXPECT_TRUE(windows->foreground) << "the window is not in the foreground";
         EXPECT_TRUE(windows->focus) << "the window does not hold the keyboard focus";
@@ -780,7 +594,7 @@ TEST_F(ProgramOnScreen, TakesTheFocusItselfWithNoWindowManager)
     EXPECT_TRUE(WaitUntil(3s, [&] { return x_->FocusedWindow() == window_; }))
         << "the focus is on window " << x_->FocusedWindow() << ", not the program's " << window_;
     Type(model, kDown, kShift);
-    EXPECT_TRUE(ShowsModel(model, "after Shift+Down with the pointer away from the window", false));
+    EXPECT_TRUE(WaitForPicture(model, "after Shift+Down with the pointer away from the window"));
 }
 
 // ---- Without an X server to talk to.
@@ -798,9 +612,8 @@ TEST_P(WithoutDisplay, SaysSoInOneLineAndFails)
 {
     const std::string command = ProgramCommand();
     ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
-    char dir_template[] = "/tmp/ostrevan-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
+    const ScratchDir scratch;
+    const std::string& dir = scratch.Path();
     SpawnOptions o;
     o.argv = {"/bin/sh", "-c", "exec " + command};
     o.output_path = dir + "/stdout.log";
@@ -820,8 +633,6 @@ TEST_P(WithoutDisplay, SaysSoInOneLineAndFails)
         status = program.WaitFor(10s);
     }
     const std::string err = ReadFileText(dir + "/stderr.log");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     ASSERT_TRUE(status) << "the program kept running";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "the program " << DescribeWaitStatus(*status);
     ASSERT_FALSE(err.empty()) << "nothing on stderr";

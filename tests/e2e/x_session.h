@@ -22,6 +22,8 @@ namespace e2e {
 using namespace std::chrono_literals;
 
 using Window = unsigned long;  // an X window id (XID)
+using model::Picture;
+using model::Rgb;
 
 // How a test's Xvfb is set up: its one screen ("WxHxDepth"), further arguments
 // (such as "-cc 5" for another default visual class), and a limit on its address

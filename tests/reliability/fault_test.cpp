@@ -4,7 +4,7 @@
 // manager leaving and another one coming, a close in the middle of a burst of keys,
 // a broken layout carried in the executable, and arguments and environment that the
 // program must ignore. Start reading at the table of each test.
-#include "program_session.h"
+#include "../e2e/program_session.h"
 
 #include <X11/keysym.h>
 #include <signal.h>
@@ -25,7 +25,7 @@
 #error "OSTREVAN_BROKEN_LAYOUT_DIR must name the folder of the programs built with broken layouts"
 #endif
 
-namespace reliability {
+namespace e2e {
 namespace {
 
 // Writes an authority file with one cookie for any display: a server started with
@@ -166,7 +166,7 @@ TEST_P(ServerLoss, OneClearLineAndAFailingExitWithoutCore)
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;
     for (int i = 0; i < 20; ++i)
-        Type(model, XK_Left, 37, kCtrl);
+        Type(model, kLeft, kCtrl);
     ASSERT_TRUE(WaitForPicture(model, "before the server goes"));
 
     // The test's own connection goes first: Xlib would end the test too.
@@ -204,10 +204,9 @@ protected:
         auto client = x_->RectOnScreen(window_);
         ASSERT_TRUE(client) << where << ": the window is gone";
         model.Resize(client->width, client->height);
-        const std::pair<unsigned long, std::uint16_t> keys[] = {{XK_Right, 39}, {XK_Down, 40}};
-        for (const auto& [sym, code] : keys)
+        for (const Key& key : {kRight, kDown})
             for (int i = 0; i < 9; ++i)
-                Type(model, sym, code, kShift);
+                Type(model, key, kShift);
         ASSERT_TRUE(WaitForPicture(model, where));
     }
 };
@@ -262,12 +261,11 @@ TEST_P(CloseDuringBurst, ExitsZeroAndLeavesNothingRunning)
     ASSERT_NO_FATAL_FAILURE(StartServer(GetParam().with_wm));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(WaitForPicture(FieldModel{}, "at start"));
-    const unsigned long keys[] = {XK_Left, XK_Up, XK_Right, XK_Down};
     for (int i = 0; i < 400; ++i)
-        x_->Tap(keys[i % 4], static_cast<unsigned>(i % 8) & (kCtrl | kShift));
+        x_->Tap(kArrows[i % 4].sym, static_cast<unsigned>(i % 8) & (kCtrl | kShift));
     if (GetParam().held) {
         x_->SetAutoRepeat(50ms, 10ms);
-        x_->KeyDown(XK_Right);
+        x_->KeyDown(kRight.sym);
         std::this_thread::sleep_for(300ms);
     }
     if (GetParam().with_wm)
@@ -276,10 +274,10 @@ TEST_P(CloseDuringBurst, ExitsZeroAndLeavesNothingRunning)
         x_->SendDeleteWindow(window_);
     if (GetParam().held) {
         std::this_thread::sleep_for(200ms);
-        x_->KeyUp(XK_Right);
+        x_->KeyUp(kRight.sym);
     }
     for (int i = 0; i < 400; ++i)
-        x_->Tap(keys[i % 4], kNoModifier);
+        x_->Tap(kArrows[i % 4].sym, kNoModifier);
     const std::optional<int> status = program_.WaitFor(10s);
     ASSERT_TRUE(status) << "the program still runs after the close" << ProgramOutput();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the program " << DescribeWaitStatus(*status)
@@ -393,10 +391,10 @@ TEST_P(IgnoredInput, ChangesNothing)
     EXPECT_EQ(x_->StringProperty(window_, "_NET_WM_NAME"), "Ostrevan");
 
     for (int i = 0; i < 19; ++i)
-        Type(model, XK_Right, 39, kNoModifier);
+        Type(model, kRight, kNoModifier);
     ASSERT_TRUE(WaitForPicture(model, "after 19 x Right"));
     for (int i = 0; i < 12; ++i)
-        Type(model, XK_Up, 38, kCtrl | kAlt);
+        Type(model, kUp, kCtrl | kAlt);
     ASSERT_TRUE(WaitForPicture(model, "after 12 x Ctrl+Alt+Up"));
 
     x_->SendDeleteWindow(window_);
@@ -411,4 +409,4 @@ INSTANTIATE_TEST_SUITE_P(Program, IgnoredInput,
                          ::testing::ValuesIn(IgnoredInputs()), [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace reliability
+}  // namespace e2e

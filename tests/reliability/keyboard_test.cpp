@@ -4,14 +4,14 @@
 // it, and the program running with the keyboard extension turned off. Every key
 // press reaches the key handler, which places the ghosts afresh even when it moves
 // nothing; the arrows move the tile whatever the layout.
-#include "program_session.h"
+#include "../e2e/program_session.h"
 
 #include <X11/keysym.h>
 
 #include <cstdio>
 #include <string>
 
-namespace reliability {
+namespace e2e {
 namespace {
 
 // Keycodes of Xvfb's standard (evdev) key map: where a key sits on a US keyboard.
@@ -21,8 +21,6 @@ constexpr unsigned kKeyA = 38;
 constexpr unsigned kSpareKeycode = 93;  // carries no symbol in that map
 constexpr unsigned kOtherSpareKeycode = 97;
 constexpr std::uint16_t kMovesNothing = 0;  // any code but an arrow's: the model moves nothing for it
-
-constexpr std::uint16_t kLeftCode = 37, kUpCode = 38, kRightCode = 39, kDownCode = 40;
 
 // Resizes the client to width x 242; the tiles stay where they were.
 void ResizeTo(XClient& x, Window w, FieldModel& model, int width)
@@ -49,7 +47,7 @@ TEST_P(KeyBoundAtRunTime, PlacesTheGhostsAfreshAfterAResize)
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;
     for (int i = 0; i < 19; ++i)
-        Type(model, XK_Left, kLeftCode, kNoModifier);
+        Type(model, kLeft, kNoModifier);
     ASSERT_TRUE(WaitForPicture(model, "the tile across the left edge"));
 
     const BoundKey& key = GetParam();
@@ -62,7 +60,7 @@ TEST_P(KeyBoundAtRunTime, PlacesTheGhostsAfreshAfterAResize)
     ASSERT_TRUE(WaitForPicture(model, std::string("after ") + key.keysym + ", the ghost at the new width"));
 
     // The arrows still move the tile after the change.
-    Type(model, XK_Right, kRightCode, kShift);
+    Type(model, kRight, kShift);
     ASSERT_TRUE(WaitForPicture(model, "after Shift+Right"));
 }
 
@@ -98,22 +96,22 @@ TEST_P(TwoLayouts, ArrowsKeypadAndLettersWork)
 
     FieldModel model;
     ASSERT_TRUE(WaitForPicture(model, "at start"));
-    Type(model, XK_Right, kRightCode, kNoModifier);
-    Type(model, XK_Down, kDownCode, kCtrl);
-    Type(model, XK_Left, kLeftCode, kShift | kAlt);
-    Type(model, XK_Up, kUpCode, kCtrl | kShift | kAlt);
+    Type(model, kRight, kNoModifier);
+    Type(model, kDown, kCtrl);
+    Type(model, kLeft, kShift | kAlt);
+    Type(model, kUp, kCtrl | kShift | kAlt);
     ASSERT_TRUE(WaitForPicture(model, "after the arrows with 5, 10, 15 and 20 pixel steps"));
     for (int i = 0; i < 6; ++i)
-        Type(model, XK_Left, kLeftCode, kCtrl | kShift);
+        Type(model, kLeft, kCtrl | kShift);
     ASSERT_TRUE(WaitForPicture(model, "across the left edge"));
 
     // The keypad: arrows with NumLock off; with it on, digits, and arrows again with Shift.
-    Type(model, XK_KP_Right, kRightCode, kNoModifier);
-    Type(model, XK_KP_Up, kUpCode, kCtrl);
+    Type(model, kKeypadRight, kNoModifier);
+    Type(model, kKeypadUp, kCtrl);
     ASSERT_TRUE(WaitForPicture(model, "after the keypad's arrows"));
     x_->Tap(XK_Num_Lock);
     x_->Tap(XK_KP_4);
-    Type(model, XK_KP_6, kRightCode, kShift);
+    Type(model, kKeypad6WithShift, kShift);
     x_->Tap(XK_Num_Lock);
     ASSERT_TRUE(WaitForPicture(model, "after KP_4, then Shift+KP_6, with NumLock on"));
 
@@ -131,4 +129,4 @@ INSTANTIATE_TEST_SUITE_P(Program, TwoLayouts,
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace reliability
+}  // namespace e2e

@@ -3,7 +3,7 @@
 // resources it holds (counted by the server through the X-Resource extension) after
 // a long run of key presses and resizes, against the same figures after a warm-up.
 // 10,000 presses here, 100,000 with OSTREVAN_FULL=1 (OSTREVAN_LOAD_PRESSES to choose).
-#include "program_session.h"
+#include "../e2e/program_session.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
@@ -17,7 +17,7 @@
 #include <map>
 #include <sstream>
 
-namespace reliability {
+namespace e2e {
 namespace {
 
 // VmRSS of the process, in KiB.
@@ -83,13 +83,11 @@ protected:
     // Presses arrows under every modifier combination, checking the picture after each batch.
     bool Press(FieldModel& model, int presses, const std::string& where)
     {
-        const std::pair<unsigned long, std::uint16_t> arrows[] = {{XK_Left, 37}, {XK_Up, 38}, {XK_Right, 39}, {XK_Down, 40}};
         constexpr int kBatch = 1000;
         for (int done = 0; done < presses;) {
             const int n = std::min(kBatch, presses - done);
             for (int i = 0; i < n; ++i, ++done) {
-                const auto& [sym, code] = arrows[(done / 7) % 4];
-                Type(model, sym, code, static_cast<unsigned>(done % 8) & (kCtrl | kShift | kAlt));
+                Type(model, kArrows[(done / 7) % 4], static_cast<unsigned>(done % 8) & (kCtrl | kShift | kAlt));
             }
             if (!WaitForPicture(model, where + ", after " + std::to_string(done) + " presses", 20s))
                 return false;
@@ -162,4 +160,4 @@ TEST_F(UnderLoad, MemoryAndXResourcesDoNotGrow)
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace e2e

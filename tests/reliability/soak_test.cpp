@@ -20,7 +20,7 @@
 // length, OSTREVAN_SOAK_CHECK_EVERY the events between checks; OSTREVAN_FULL=1 runs
 // 20,000 events instead of 1,500. On a divergence the test replays prefixes of the
 // same events on a fresh program to find the shortest one that fails, and prints it.
-#include "program_session.h"
+#include "../e2e/program_session.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -32,41 +32,22 @@
 #include <sstream>
 #include <thread>
 
-namespace reliability {
+namespace e2e {
 namespace {
 
 constexpr auto kRepeatDelay = 100ms;
 constexpr auto kRepeatInterval = 25ms;
 constexpr int kCheckEvery = 250;
 
-struct KeyInfo {
-    unsigned long sym;
-    std::uint16_t code;
-    const char* name;
-};
-
 // With NumLock off the keypad's arrows stay arrows with Shift held too.
-const KeyInfo kArrows[] = {
-    {XK_Left, 37, "Left"},
-    {XK_Up, 38, "Up"},
-    {XK_Right, 39, "Right"},
-    {XK_Down, 40, "Down"},
-    {XK_KP_Left, 37, "KP_Left"},
-    {XK_KP_Up, 38, "KP_Up"},
-    {XK_KP_Right, 39, "KP_Right"},
-    {XK_KP_Down, 40, "KP_Down"},
-};
+const Key kMovers[] = {kLeft, kUp, kRight, kDown, kKeypadLeft, kKeypadUp, kKeypadRight, kKeypadDown};
 
 // Keys that move nothing, though all but Tab and Shift+Tab reach the handler.
-const KeyInfo kOthers[] = {
-    {XK_a, 'A', "A"},       {XK_q, 'Q', "Q"},          {XK_5, '5', "5"},          {XK_Home, 36, "Home"},
-    {XK_End, 35, "End"},    {XK_Escape, 27, "Escape"}, {XK_space, 32, "Space"},   {XK_F5, 116, "F5"},
-    {XK_Tab, 9, "Tab"},     {XK_Control_L, 17, "Ctrl"}, {XK_Shift_L, 16, "Shift"}, {XK_Alt_L, 18, "Alt"},
-};
+const Key kOthers[] = {kLetterA, kLetterQ, kDigit5, kHome, kEnd, kEscape, kSpace, kF5, kTab, kCtrlKey, kShiftKey, kAltKey};
 
 struct Event {
     enum class Kind { kTap, kHold, kResize } kind = Kind::kTap;
-    KeyInfo key{};
+    Key key{};
     unsigned mods = kNoModifier;
     int hold_ms = 0;
     int width = 0;
@@ -80,7 +61,7 @@ struct Event {
             s << DescribeMods(mods) << key.name;
             break;
         case Kind::kHold:
-            s << DescribeMods(mods) << key.name << " held " << hold_ms << " ms, then " << (key.code == 37 || key.code == 39 ? "Down" : "Right");
+            s << DescribeMods(mods) << key.name << " held " << hold_ms << " ms, then " << (IsHorizontal(key) ? "Down" : "Right");
             break;
         case Kind::kResize:
             s << "resize to " << width << 'x' << height;
@@ -126,11 +107,11 @@ std::vector<Event> MakeEvents(std::uint64_t seed, int count)
         const unsigned roll = rng() % 100;
         const bool whole_field_on_view = width >= 80 && height >= width;
         if (roll < 70) {
-            e.key = kArrows[rng() % (rng() % 5 == 0 ? 8 : 4)];
+            e.key = kMovers[rng() % (rng() % 5 == 0 ? 8 : 4)];
             e.mods = RandomMods(rng);
         } else if (roll < 92) {
             e.key = kOthers[rng() % std::size(kOthers)];
-            e.mods = e.key.sym == XK_Tab || rng() % 3 == 0 ? RandomMods(rng) : kNoModifier;
+            e.mods = e.key.sym == kTab.sym || rng() % 3 == 0 ? RandomMods(rng) : kNoModifier;
         } else if (roll < 97 || !whole_field_on_view) {
             e.kind = Event::Kind::kResize;
             if (rng() % 4 == 0) {  // often back to a field with all of it on view
@@ -232,17 +213,8 @@ protected:
     static bool TileInRange(const FieldModel& model)
     {
         const Tile& t = model.Tiles()[0];
-        const int W = FieldModel::kTileSide, S = model.ClientWidth();
+        const int W = t.Size.Width, S = model.ClientWidth();
         return t.Left >= -W && t.Left <= S - W && t.Top >= -W && t.Top <= S - W;
-    }
-
-    // What the key does to the model: Tab without Ctrl stays with the form's focus handling.
-    static void HandlerGets(FieldModel& model, const KeyInfo& key, unsigned mods)
-    {
-        const field::TModifierSet shift = ShiftStateOf(mods);
-        if (key.sym == XK_Tab && !shift.ssCtrl)
-            return;
-        model.KeyDown(key.code, shift);
     }
 
     // Holds the key down with auto-repeat on, then taps a marker: one plain press of
@@ -253,9 +225,8 @@ protected:
     // them have been handled. Keeps every state that paints that picture.
     bool Hold(const Event& e, std::vector<State>& states, Figures& figures, std::string& failure)
     {
-        const std::pair<unsigned, unsigned long> mods[] = {{kCtrl, XK_Control_L}, {kShift, XK_Shift_L}, {kAlt, XK_Alt_L}};
-        const bool horizontal = e.key.code == 37 || e.key.code == 39;
-        const KeyInfo marker = horizontal ? kArrows[3] : kArrows[2];
+        const std::pair<unsigned, unsigned long> mods[] = {{kCtrl, kCtrlKey.sym}, {kShift, kShiftKey.sym}, {kAlt, kAltKey.sym}};
+        const Key marker = IsHorizontal(e.key) ? kDown : kRight;
         x_->SetAutoRepeat(kRepeatDelay, kRepeatInterval);
         for (const auto& [bit, sym] : mods)
             if (e.mods & bit)
@@ -422,4 +393,4 @@ INSTANTIATE_TEST_SUITE_P(Program, Soak, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Openbox" : "Bare"; });
 
 }  // namespace
-}  // namespace reliability
+}  // namespace e2e

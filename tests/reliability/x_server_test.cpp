@@ -4,7 +4,7 @@
 // class (the colours must come out right, or as near as the screen can show them),
 // its window destroyed by another client, and a server that cannot back a huge
 // window with memory.
-#include "program_session.h"
+#include "../e2e/program_session.h"
 
 #include <X11/keysym.h>
 #include <sys/wait.h>
@@ -14,10 +14,9 @@
 #include <cstdio>
 #include <sstream>
 
-namespace reliability {
+namespace e2e {
 namespace {
 
-constexpr std::uint16_t kLeftCode = 37, kUpCode = 38;
 
 // ---- Colours on every screen.
 
@@ -100,9 +99,9 @@ TEST_P(EveryScreen, ShowsTheFieldAndTilesInTheirColours)
     FieldModel model;
     ASSERT_TRUE(ShowsNearest(model, "at start"));
     for (int i = 0; i < 10; ++i)
-        Type(model, XK_Left, kLeftCode, kCtrl);
+        Type(model, kLeft, kCtrl);
     for (int i = 0; i < 10; ++i)
-        Type(model, XK_Up, kUpCode, kShift);
+        Type(model, kUp, kShift);
     ASSERT_TRUE(ShowsNearest(model, "with the tile in four pieces"));
     EXPECT_EQ(ProgramStderr(), "");
 }
@@ -141,7 +140,7 @@ TEST_P(WindowDestroyed, OneLineAndAFailingExitAtOnce)
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;
     for (int i = 0; i < 19; ++i)
-        Type(model, XK_Left, kLeftCode, kNoModifier);
+        Type(model, kLeft, kNoModifier);
     ASSERT_TRUE(WaitForPicture(model, "before the window goes"));
 
     const auto start = std::chrono::steady_clock::now();
@@ -167,18 +166,6 @@ INSTANTIATE_TEST_SUITE_P(Program, WindowDestroyed,
 
 // ---- A window larger than the server can back with memory.
 
-// What the window shows of the model in its top-left corner, width x height.
-Picture CornerOf(const FieldModel& model, int width, int height)
-{
-    Picture p(width, height, kWhite);
-    for (int i = 3; i >= 0; --i) {
-        const Tile& t = model.Tiles()[static_cast<std::size_t>(i)];
-        if (t.Visible)
-            PaintTile(p, t.Left, t.Top, FieldModel::kTileSide);
-    }
-    return p;
-}
-
 class OutOfMemory : public ProgramSession {
 protected:
     // Waits until the part of the window on the screen shows the model.
@@ -191,7 +178,7 @@ protected:
         }
         const ScreenRect part{0, 0, std::min(on_screen->width, 1280 - on_screen->x),
                               std::min(on_screen->height, 1024 - on_screen->y)};
-        const Picture want = CornerOf(model, part.width, part.height);
+        const Picture want = model.RenderCorner(part.width, part.height);
         std::optional<Picture> got;
         const bool same = WaitUntil(5s, [&] {
             got = x_->Grab(window_, &part);
@@ -224,23 +211,23 @@ TEST_F(OutOfMemory, KeepsDrawingAndRecoversOnTheNextResize)
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;
     for (int i = 0; i < 19; ++i)
-        Type(model, XK_Left, kLeftCode, kNoModifier);
+        Type(model, kLeft, kNoModifier);
     ASSERT_TRUE(WaitForPicture(model, "at the normal size"));
 
     ASSERT_NO_FATAL_FAILURE(ResizeTo(model, 32767, 32767));
     ASSERT_TRUE(ShowsCorner(model, "after the resize to 32767x32767"));
-    Type(model, XK_Left, kLeftCode, kNoModifier);
-    Type(model, XK_Up, kUpCode, kNoModifier);
+    Type(model, kLeft, kNoModifier);
+    Type(model, kUp, kNoModifier);
     ASSERT_TRUE(ShowsCorner(model, "after Left and Up at 32767x32767"));
     ASSERT_NO_FATAL_FAILURE(ResizeTo(model, 30000, 20000));
-    Type(model, XK_Up, kUpCode, kCtrl);
+    Type(model, kUp, kCtrl);
     ASSERT_TRUE(ShowsCorner(model, "after Ctrl+Up at 30000x20000"));
 
     ASSERT_NO_FATAL_FAILURE(ResizeTo(model, 300, 260));
-    Type(model, XK_Left, kLeftCode, kShift);
+    Type(model, kLeft, kShift);
     ASSERT_TRUE(WaitForPicture(model, "back at 300x260"));
     EXPECT_EQ(ProgramStderr(), "");
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace e2e

@@ -62,7 +62,7 @@ protected:
     }
 
     // Waits for the floor's whole client area to show the model's picture.
-    bool Shows(const e2e::FieldModel& model, const std::string& where)
+    bool Shows(const model::FieldModel& model, const std::string& where)
     {
         const Picture want = model.Render();
         std::optional<Picture> got;
@@ -72,7 +72,7 @@ protected:
             if (got && *got == want)
                 return true;
         } while (std::chrono::steady_clock::now() < deadline);
-        ADD_FAILURE() << where << ": " << (got ? e2e::DescribeDifference(*got, want) : "the window could not be read")
+        ADD_FAILURE() << where << ": " << (got ? model::DescribeDifference(*got, want) : "the window could not be read")
                       << "\n  model: " << model.Describe();
         return false;
     }
@@ -88,7 +88,7 @@ TEST_F(FloorOnSway, GrimReadsTheStartPictureExactly)
     EXPECT_EQ(view_->client.width, 242);
     EXPECT_EQ(view_->client.height, 242);
     EXPECT_EQ(view_->title, "Floor");
-    EXPECT_TRUE(Shows(e2e::FieldModel{}, "at start"));
+    EXPECT_TRUE(Shows(model::FieldModel{}, "at start"));
 }
 
 // Every modifier set reaches the client, each wtype a new virtual keyboard with a
@@ -107,7 +107,7 @@ TEST_F(FloorOnSway, WtypeKeysAndModifiersArrive)
         {"Down", field::kKeyDown, kCtrl | kShift | kAlt, 1}, {"Left", field::kKeyLeft, kRightCtrl, 14},
         {"Up", field::kKeyUp, kRightShift | kRightAlt, 8},   {"a", 'A', 0, 1},
     };
-    e2e::FieldModel model;
+    model::FieldModel model;
     for (const Press& p : presses) {
         const field::TModifierSet shift{(p.mods & (kShift | kRightShift)) != 0, (p.mods & (kAlt | kRightAlt)) != 0,
                                         (p.mods & (kCtrl | kRightCtrl)) != 0};
@@ -168,7 +168,7 @@ TEST(FloorOnWeston, TheScreenshotShowsTheStartPictureWhereTheSceneGraphSays)
         EXPECT_EQ(view->title, "Floor");
         ASSERT_EQ(view->width, 242);
         ASSERT_EQ(view->height, 242);
-        const Picture want = e2e::FieldModel{}.Render();
+        const Picture want = model::FieldModel{}.Render();
         std::optional<Picture> got;
         e2e::WaitUntil(5s, [&] {
             const std::optional<Picture> shot = weston.Screenshot();
@@ -177,7 +177,7 @@ TEST(FloorOnWeston, TheScreenshotShowsTheStartPictureWhereTheSceneGraphSays)
             return got && *got == want;
         }, 100ms);
         ASSERT_TRUE(got) << "no screenshot of the floor's place";
-        EXPECT_EQ(*got, want) << e2e::DescribeDifference(*got, want);
+        EXPECT_EQ(*got, want) << model::DescribeDifference(*got, want);
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

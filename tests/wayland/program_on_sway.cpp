@@ -95,7 +95,7 @@ bool ProgramOnSway::ShowsModel(const FieldModel& model, const std::string& where
     if (!ok)
         ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: "
                       << model.Describe() << "\n  "
-                      << (got ? e2e::DescribeDifference(*got, want) : "the window could not be read")
+                      << (got ? model::DescribeDifference(*got, want) : "the window could not be read")
                       << ProgramOutput();
     return ok;
 }

@@ -15,7 +15,7 @@
 
 namespace wl {
 
-using e2e::FieldModel;
+using model::FieldModel;
 
 inline constexpr const char* kAppId = "org.ostrevan.Ostrevan";
 

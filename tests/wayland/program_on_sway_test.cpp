@@ -130,7 +130,7 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
             ASSERT_TRUE(got) << "the window could not be read" << ProgramOutput();
             const std::optional<std::size_t> n = steps_shown(*got, shown);
             ASSERT_TRUE(n) << "while the key was held the window showed a picture that is no whole number of steps "
-                              "on from the last one (" << shown << " steps): " << e2e::DescribeRegions(*got)
+                              "on from the last one (" << shown << " steps): " << model::DescribeRegions(*got)
                            << ProgramOutput();
             shown = *n;
         }
@@ -143,7 +143,7 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
         }, 500ms);
         ASSERT_TRUE(got);
         const std::optional<std::size_t> steps = steps_shown(*got, shown);
-        ASSERT_TRUE(steps) << "no whole number of steps after the release: " << e2e::DescribeRegions(*got);
+        ASSERT_TRUE(steps) << "no whole number of steps after the release: " << model::DescribeRegions(*got);
         // The tests' sway repeats at 30 a second after 150 ms.
         const std::size_t most = 1 + (held - 150ms) / 33ms + 2;
         EXPECT_GT(*steps, 1u) << "the key did not repeat";
@@ -161,19 +161,7 @@ TEST_F(ProgramOnSway, AtScaleTwoTheLayoutIsScaledAndTheStepsAreNot)
     ASSERT_NO_FATAL_FAILURE(Start(2));
     EXPECT_EQ(view_->client.width, 242) << "logical pixels";
     EXPECT_EQ(view_->client.height, 242) << "logical pixels";
-    struct Scaled {
-        field::TTilePos main{185, 185};
-        e2e::Picture Render() const
-        {
-            e2e::Picture p(484, 484, e2e::kWhite);
-            const field::TGhosts g = field::PlaceGhosts(main, 484);
-            for (const field::TGhostPlacement* ghost : {&g.Corner, &g.Vertical, &g.Horizontal})
-                if (ghost->Visible)
-                    e2e::PaintTile(p, ghost->Left, ghost->Top, 114);
-            e2e::PaintTile(p, main.Left, main.Top, 114);
-            return p;
-        }
-    } model;
+    model::FieldModel model(484, 484, {185, 185}, {{{114, 114}, {114, 114}, {114, 114}, {114, 114}}});
     auto shows = [&](const std::string& where) {
         const Picture want = model.Render();
         std::optional<Picture> got;
@@ -181,8 +169,8 @@ TEST_F(ProgramOnSway, AtScaleTwoTheLayoutIsScaledAndTheStepsAreNot)
             got = sway_->Grab(view_->client);
             return got && *got == want;
         }, 0ms);
-        EXPECT_TRUE(ok) << where << ": main tile at (" << model.main.Left << ',' << model.main.Top << ")\n  "
-                        << (got ? e2e::DescribeDifference(*got, want) : "the window could not be read") << ProgramOutput();
+        EXPECT_TRUE(ok) << where << ": " << model.Describe() << "\n  "
+                        << (got ? model::DescribeDifference(*got, want) : "the window could not be read") << ProgramOutput();
         return ok;
     };
     ASSERT_TRUE(shows("at start"));
@@ -199,14 +187,13 @@ TEST_F(ProgramOnSway, AtScaleTwoTheLayoutIsScaledAndTheStepsAreNot)
     for (const Move& m : moves) {
         for (int i = 0; i < m.count; ++i) {
             ASSERT_TRUE(sway_->Tap(m.keysym, m.mods));
-            model.main = field::MoveTile(m.code, field::TileStep(ShiftOf(m.mods)), 114, 484, model.main);
+            model.KeyDown(m.code, ShiftOf(m.mods));
         }
         if (!shows(std::to_string(m.count) + " x " + m.keysym + " with modifiers " + std::to_string(m.mods)))
             return;
     }
     // The route crossed the right edge and ended in four pieces at the corner.
-    const field::TGhosts g = field::PlaceGhosts(model.main, 484);
-    EXPECT_TRUE(g.Corner.Visible) << "main tile at (" << model.main.Left << ',' << model.main.Top << ')';
+    EXPECT_TRUE(model.Tiles()[3].Visible) << model.Describe();
 }
 
 }  // namespace

@@ -63,10 +63,10 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
             title_bar = v;
     ASSERT_TRUE(title_bar) << "no title bar of the program's right above its client area";
 
-    const e2e::Picture want = e2e::FieldModel{}.Render();
-    std::optional<e2e::Picture> got, bar;
+    const model::Picture want = model::FieldModel{}.Render();
+    std::optional<model::Picture> got, bar;
     e2e::WaitUntil(5s, [&] {
-        const std::optional<e2e::Picture> shot = weston.Screenshot();
+        const std::optional<model::Picture> shot = weston.Screenshot();
         if (!shot || client->x < 0 || title_bar->y < 0 || client->x + 242 > shot->width ||
             client->y + 242 > shot->height)
             return false;
@@ -75,9 +75,9 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
         return *got == want;
     }, 100ms);
     ASSERT_TRUE(got) << "no screenshot of the client area";
-    EXPECT_EQ(*got, want) << e2e::DescribeDifference(*got, want);
+    EXPECT_EQ(*got, want) << model::DescribeDifference(*got, want);
     // Something is drawn on the bar (the title, the buttons): more than its ground.
-    std::set<e2e::Rgb> colours(bar->pixels.begin(), bar->pixels.end());
+    std::set<model::Rgb> colours(bar->pixels.begin(), bar->pixels.end());
     EXPECT_GT(colours.size(), 2u) << "the title bar is blank";
     EXPECT_TRUE(program.Running()) << e2e::ReadFileText(dir + "/program.log");
 }

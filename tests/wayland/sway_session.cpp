@@ -360,7 +360,7 @@ std::optional<Picture> ReadPpm(const std::string& path)
         return std::nullopt;
     Picture p(width, height, 0);
     for (std::size_t i = 0; i < p.pixels.size(); ++i)
-        p.pixels[i] = static_cast<e2e::Rgb>(bytes[3 * i]) << 16 | static_cast<e2e::Rgb>(bytes[3 * i + 1]) << 8 |
+        p.pixels[i] = static_cast<model::Rgb>(bytes[3 * i]) << 16 | static_cast<model::Rgb>(bytes[3 * i + 1]) << 8 |
                       bytes[3 * i + 2];
     return p;
 }

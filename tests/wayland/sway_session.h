@@ -8,7 +8,7 @@
 #pragma once
 
 #include "../e2e/child_process.h"
-#include "../e2e/field_picture.h"
+#include "../model/field_picture.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +20,7 @@
 namespace wl {
 
 using e2e::ChildProcess;
-using e2e::Picture;
+using model::Picture;
 
 struct Rect {
     int x = 0;  // output (layout) coordinates, in logical pixels

@@ -126,7 +126,7 @@ std::optional<WestonView> WestonSession::WaitForToplevel(const std::string& app_
     return client.Running() ? found : std::nullopt;
 }
 
-std::optional<e2e::Picture> WestonSession::Screenshot()
+std::optional<model::Picture> WestonSession::Screenshot()
 {
     // weston-screenshooter writes wayland-screenshot-<time>.png into its working folder.
     const std::string dir = log_dir_ + "/shot-" + std::to_string(++shots_);
@@ -145,9 +145,9 @@ std::optional<e2e::Picture> WestonSession::Screenshot()
     return ReadPpm(ppm);
 }
 
-e2e::Picture Crop(const e2e::Picture& picture, int x, int y, int width, int height)
+model::Picture Crop(const model::Picture& picture, int x, int y, int width, int height)
 {
-    e2e::Picture out(width, height, 0);
+    model::Picture out(width, height, 0);
     for (int row = 0; row < height; ++row)
         for (int col = 0; col < width; ++col)
             out.At(col, row) = picture.At(x + col, y + row);

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "../e2e/child_process.h"
-#include "../e2e/field_picture.h"
+#include "../model/field_picture.h"
 
 #include <optional>
 #include <string>
@@ -45,7 +45,7 @@ public:
     std::optional<WestonView> WaitForToplevel(const std::string& app_id, e2e::ChildProcess& client,
                                               std::chrono::milliseconds timeout);
     // The whole output, through weston-screenshooter.
-    std::optional<e2e::Picture> Screenshot();
+    std::optional<model::Picture> Screenshot();
 
 private:
     std::string runtime_dir_;
@@ -55,6 +55,6 @@ private:
 };
 
 // The part of a picture inside the rectangle (which must lie inside it).
-e2e::Picture Crop(const e2e::Picture& picture, int x, int y, int width, int height);
+model::Picture Crop(const model::Picture& picture, int x, int y, int width, int height);
 
 }  // namespace wl

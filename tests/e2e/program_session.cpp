@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: MIT
+// The program under test on its own X server; see program_session.h.
 #include "program_session.h"
 
-#include <X11/keysym.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 
-namespace reliability {
+#ifndef OSTREVAN_E2E_OPENBOX_RC
+#error "OSTREVAN_E2E_OPENBOX_RC must name the openbox configuration of the tests"
+#endif
+
+namespace e2e {
 
 std::string ProgramCommand()
 {
@@ -63,7 +66,7 @@ bool GroupGone(pid_t group) { return kill(-group, 0) == -1 && errno == ESRCH; }
 
 ScratchDir::ScratchDir()
 {
-    char dir_template[] = "/tmp/ostrevan-reliability-XXXXXX";
+    char dir_template[] = "/tmp/ostrevan-e2e-XXXXXX";
     if (!mkdtemp(dir_template))
         throw std::runtime_error("mkdtemp failed");
     path_ = dir_template;
@@ -75,7 +78,39 @@ ScratchDir::~ScratchDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
+void HandlerGets(FieldModel& model, const Key& key, unsigned mods)
+{
+    const std::pair<unsigned, const Key*> modifier_keys[] = {
+        {kCtrl, &kCtrlKey},      {kShift, &kShiftKey},      {kAlt, &kAltKey},
+        {kRightCtrl, &kCtrlKey}, {kRightShift, &kShiftKey}, {kRightAlt, &kAltKey}};
+    unsigned held = kNoModifier;
+    for (const auto& [bit, modifier] : modifier_keys) {
+        if (mods & bit) {
+            held |= bit;
+            model.KeyDown(modifier->code, ShiftStateOf(held));
+        }
+    }
+    const field::TModifierSet shift = ShiftStateOf(mods);
+    if (key.code == kTab.code && !shift.ssCtrl)
+        return;
+    model.KeyDown(key.code, shift);
+}
 
+std::string TilesDiffer(const FieldModel& model, std::initializer_list<Where> want)
+{
+    std::string differ;
+    for (std::size_t i = 0; i < model.Tiles().size(); ++i) {
+        const Tile& t = model.Tiles()[i];
+        const Where got = t.Visible ? At(t.Left, t.Top) : kHidden;
+        const Where expected = i < want.size() ? want.begin()[i] : kHidden;
+        if (got == expected)
+            continue;
+        differ += "pnl" + std::to_string(i + 1) + " should be " +
+                  (expected.shown ? "at (" + std::to_string(expected.left) + "," + std::to_string(expected.top) + ")"
+                                  : std::string("hidden")) + "; ";
+    }
+    return differ.empty() ? differ : differ + "the model has " + model.Describe();
+}
 
 void ProgramSession::TearDown()
 {
@@ -139,7 +174,9 @@ void ProgramSession::StartProgram(const Launch& launch)
                                     << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
     ASSERT_TRUE(found) << "no window named Ostrevan became viewable" << ProgramOutput();
     window_ = *found;
-    ASSERT_TRUE(x_->Focus(window_, 5s)) << "the window did not get the keyboard focus" << ProgramOutput();
+    if (launch.focus) {
+        ASSERT_TRUE(x_->Focus(window_, 5s)) << "the window did not get the keyboard focus" << ProgramOutput();
+    }
 }
 
 std::string ProgramSession::ProgramOutput()
@@ -154,14 +191,30 @@ std::string ProgramSession::ProgramOutput()
     return text;
 }
 
-bool ProgramSession::WaitForPicture(const FieldModel& model, const std::string& where, std::chrono::milliseconds timeout)
+// True while the window keeps showing want for 300 ms.
+bool ProgramSession::Holds(const Picture& want, std::optional<Picture>& got)
+{
+    const auto until = std::chrono::steady_clock::now() + 300ms;
+    while (program_.Running() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(15ms);
+        got = x_->Grab(window_);
+        if (!got || *got != want)
+            return false;
+    }
+    return true;
+}
+
+bool ProgramSession::WaitForPicture(const FieldModel& model, const std::string& where,
+                                    std::chrono::milliseconds timeout, bool unchanged)
 {
     const Picture want = model.Render();
     std::optional<Picture> got;
-    const bool ok = WaitUntil(timeout, [&] {
+    bool ok = WaitUntil(timeout, [&] {
         got = x_->Grab(window_);
         return (got && *got == want) || !program_.Running();
     });
+    if (ok && unchanged)
+        ok = Holds(want, got);
     if (!program_.Running()) {
         ADD_FAILURE() << where << ": the program " << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
         return false;
@@ -170,17 +223,34 @@ bool ProgramSession::WaitForPicture(const FieldModel& model, const std::string& 
         return true;
     ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: " << model.Describe()
                   << "\n  " << (got ? DescribeDifference(*got, want) : std::string("the window could not be read"))
-                  << ProgramOutput();
+                  << SaveFailure(got, want) << ProgramOutput();
     return false;
 }
 
-void ProgramSession::Type(FieldModel& model, unsigned long keysym, std::uint16_t code, unsigned mods)
+// Leaves the grab and the expected picture in failures/ beside the test binary.
+std::string ProgramSession::SaveFailure(const std::optional<Picture>& got, const Picture& want)
 {
-    x_->Tap(keysym, mods);
-    const field::TModifierSet shift = ShiftStateOf(mods);
-    if (keysym == XK_Tab && !shift.ssCtrl)
-        return;
-    model.KeyDown(code, shift);
+    std::error_code error;
+    const auto dir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "failures";
+    std::filesystem::create_directories(dir, error);
+    if (error)
+        return "";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside-a-test";
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    const std::string base = (dir / name).string() + "-" + std::to_string(++saved_);
+    bool written = WritePpm(want, base + ".want.ppm");
+    if (got)
+        written = WritePpm(*got, base + ".got.ppm") && written;
+    return written ? "\n  pictures: " + base + ".{got,want}.ppm" : std::string();
 }
 
-}  // namespace reliability
+void ProgramSession::Type(FieldModel& model, const Key& key, unsigned mods)
+{
+    x_->Tap(key.sym, mods);
+    HandlerGets(model, key, mods);
+}
+
+}  // namespace e2e

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// The fixture of every test that runs the program on a private X server: start the
+// server (and openbox), start the program with chosen arguments and environment,
+// wait for its window and give it the focus, type on it while a model of the field
+// follows, and wait for its pixels to be the model's picture. Start reading at
+// ProgramSession.
+#pragma once
+
+#include "child_process.h"
+#include "field_picture.h"
+#include "keys.h"
+#include "x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using namespace model;
+using namespace std::chrono_literals;
+
+// The shell command that starts the program (OSTREVAN_E2E_COMMAND).
+std::string ProgramCommand();
+// True when OSTREVAN_FULL=1: the long forms of the tests.
+bool FullRun();
+// An integer from the environment, or fallback.
+long EnvNumber(const char* name, long fallback);
+
+// Wraps s in single quotes for /bin/sh.
+std::string ShellQuoted(const std::string& s);
+
+// The program's complaint: exactly one line, naming the program.
+void ExpectOneLine(const std::string& err, const std::string& what);
+// An exit of its own with a non-zero status: no signal, no core.
+void ExpectCleanFailure(int status, const std::string& what);
+// Nothing of the program's process group is left running.
+bool GroupGone(pid_t group);
+
+// A directory of its own under /tmp, removed with the object.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct Launch {
+    std::vector<std::string> args;                                // after the command
+    std::vector<std::pair<std::string, std::string>> env;         // set for the program
+    std::vector<std::string> unset_env;
+    std::string command;                                          // "" = ProgramCommand()
+    bool focus = true;                                            // the test gives the window the focus
+};
+
+// What the program's key handler gets when the key is typed with the modifiers held:
+// each modifier's own press is a key-down too (it moves nothing but places the
+// ghosts afresh), then the key itself, except Tab and Shift+Tab, which belong to the
+// form's focus handling (Ctrl+Tab reaches the handler).
+void HandlerGets(FieldModel& model, const Key& key, unsigned mods);
+
+// Where a tile should be, as worked out by hand from the key rules, so that a slip in
+// the rules cannot make the screen and the model agree on a wrong picture.
+struct Where {
+    bool shown = false;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    friend bool operator==(const Where&, const Where&) = default;
+};
+inline constexpr Where kHidden{};
+constexpr Where At(std::int32_t left, std::int32_t top) { return {true, left, top}; }
+
+// Empty when the model's pnl1..pnl4 are where want says (a tile not named is hidden),
+// else which differ.
+std::string TilesDiffer(const FieldModel& model, std::initializer_list<Where> want);
+
+class ProgramSession : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    // Starts the X server, and openbox too when with_wm.
+    void StartServer(bool with_wm, const XServerOptions& options = {});
+    // Runs an X tool (setxkbmap, xmodmap, xdotool ...) on the server and waits for it
+    // to succeed.
+    void RunOnServer(const std::vector<std::string>& argv);
+    void StartWindowManager();
+    // Starts the program on the server and waits for its window to show and, unless
+    // launch.focus is false, to take the focus.
+    void StartProgram(const Launch& launch = {});
+
+    // Waits until the window shows the model's picture; on a timeout adds a failure
+    // naming where, with the difference and the tiles found in the grab, and leaves
+    // both pictures in failures/ beside the test. A step that should change nothing
+    // is watched for a while too (unchanged), since the old picture shows at once.
+    bool WaitForPicture(const FieldModel& model, const std::string& where, std::chrono::milliseconds timeout = 5s,
+                        bool unchanged = false);
+
+    // Taps the key with the modifiers held, and tells the model what the handler gets.
+    void Type(FieldModel& model, const Key& key, unsigned mods);
+
+    // What the program wrote, for failure messages; and its stderr and stdout alone.
+    std::string ProgramOutput();
+    std::string ProgramStderr() { return ReadFileText(dir_->Path() + "/program.err"); }
+    std::string ProgramStdout() { return ReadFileText(dir_->Path() + "/program.out"); }
+
+    std::unique_ptr<ScratchDir> dir_;
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<XClient> x_;
+    std::unique_ptr<WindowManager> wm_;
+    ChildProcess program_;
+    Window window_ = 0;
+
+private:
+    bool Holds(const Picture& want, std::optional<Picture>& got);
+    std::string SaveFailure(const std::optional<Picture>& got, const Picture& want);
+
+    int saved_ = 0;
+};
+
+}  // namespace e2e
