@@ -38,6 +38,5 @@ set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 # that key, and this, run after it, the vendor's key too once nothing else is in it.
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"")
 set(CPACK_VERBATIM_VARIABLES ON)
-# The zip unpacks into one folder named after the release.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The zip unpacks into one folder named after the release (CPack's default for it).
 include(CPack)
