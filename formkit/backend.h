@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The one seam between the class library and a windowing system. Only formkit's own
-// sources include this; each backend (x11/, win32/) implements it in a leaf that
-// nothing else includes, and CMake compiles exactly one backend into a binary.
+// sources include this; each backend (x11/, wayland/, win32/) implements it in a leaf
+// that nothing else includes. CMake compiles Win32 into the Windows binary, and both
+// Wayland and X11 into the Linux one, which picks one of them at start.
 #pragma once
 
 #include "formkit/keys.h"
@@ -104,9 +105,11 @@ public:
 std::string ProgramName();
 
 // Connects to the windowing system; throws EPlatformError (with a one-line message) if it cannot.
+// On Windows the Win32 backend defines it; on Linux it picks one of the two below.
 std::unique_ptr<Backend> CreateBackend();
 
-// The Xlib backend's own factory, which CreateBackend uses on Linux; throws as it does.
+// Each Linux backend's own factory, with CreateBackend's contract.
+std::unique_ptr<Backend> CreateWaylandBackend();
 std::unique_ptr<Backend> CreateX11Backend();
 
 }  // namespace formkit

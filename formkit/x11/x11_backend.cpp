@@ -82,6 +82,4 @@ void X11Backend::DispatchToWindows(XEvent& ev)
 
 std::unique_ptr<Backend> CreateX11Backend() { return std::make_unique<x11::X11Backend>(); }
 
-std::unique_ptr<Backend> CreateBackend() { return CreateX11Backend(); }
-
 }  // namespace formkit

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+// What the Wayland backend's files share, and nothing outside formkit/wayland/ includes:
+// the compositor's globals, the outputs, the keyboard and the window. Start reading
+// at WaylandBackend::Run in wayland_backend.cpp.
+#pragma once
+
+#include "formkit/backend.h"
+#include "formkit/wayland/buffer_book.h"
+#include "formkit/wayland/key_repeat.h"
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_decoration_manager_v1;
+struct zxdg_toplevel_decoration_v1;
+struct wp_viewporter;
+struct wp_viewport;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
+struct wp_fractional_scale_v1_listener;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+struct libdecor;
+struct libdecor_frame;
+struct libdecor_configuration;
+struct libdecor_frame_interface;
+
+namespace formkit::wayland {
+
+class WaylandWindow;
+
+inline constexpr const char* kAppId = "org.ostrevan.Ostrevan";
+
+struct Globals;
+
+struct Output {
+    Globals* globals = nullptr;
+    wl_output* proxy = nullptr;
+    std::uint32_t name = 0;
+    std::int32_t scale = 1;
+    std::int32_t pendingScale = 1;  // takes effect with the output's done event
+};
+
+// What the compositor offers, bound at start. Optional ones stay null where it has none.
+struct Globals {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    std::uint32_t compositorVersion = 0;
+    wl_shm* shm = nullptr;
+    xdg_wm_base* wmBase = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+    wl_seat* seat = nullptr;
+    std::uint32_t seatName = 0;
+    std::vector<std::unique_ptr<Output>> outputs;
+    // Client-side frames, made only when the compositor draws none.
+    libdecor* decorContext = nullptr;
+    // A failure seen inside a protocol callback, reported once back in the loop.
+    std::string failure;
+    // The open windows; each adds and removes itself.
+    std::vector<WaylandWindow*> windows;
+
+    // The largest scale of all outputs: the resolution the layout is scaled to.
+    std::int32_t LargestScale() const;
+    Output* FindOutput(const wl_output* proxy) const;
+    WaylandWindow* FindWindow(const wl_surface* surface) const;
+};
+
+// The seat's keyboard: keymap, modifier state and the repeat of a held key.
+class Keyboard {
+public:
+    explicit Keyboard(Globals& globals);
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // The seat gained or lost its keyboard.
+    void SeatCapabilities(std::uint32_t capabilities);
+    // The timer that makes a held key's repeats, for the poll loop.
+    int TimerFd() const { return timerFd_; }
+    void OnTimer();
+
+private:
+    static const wl_keyboard_listener kListener;
+    static void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size);
+    static void OnEnter(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* surface, wl_array* keys);
+    static void OnLeave(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* surface);
+    static void OnKey(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t time, std::uint32_t key, std::uint32_t state);
+    static void OnModifiers(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t depressed, std::uint32_t latched,
+                            std::uint32_t locked, std::uint32_t group);
+    static void OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay);
+
+    void LoadKeymap(int fd, std::uint32_t size);
+    void Deliver(std::uint32_t keycode);
+    void SetTimer(const std::optional<RepeatTimer>& timer);
+    void Release();
+
+    Globals& globals_;
+    wl_keyboard* keyboard_ = nullptr;
+    xkb_context* context_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* state_ = nullptr;
+    wl_surface* focus_ = nullptr;  // the surface the keys go to, if any
+    KeyRepeat repeat_;
+    int timerFd_ = -1;
+};
+
+// One shared-memory buffer: its memory grows and never shrinks; its wl_buffer is made
+// again at each new size, while the compositor does not hold it.
+struct ShmBuffer {
+    int fd = -1;
+    std::uint8_t* data = nullptr;
+    std::size_t bytes = 0;
+    TSize capacity;     // what the memory holds, in pixels
+    wl_shm_pool* pool = nullptr;
+    wl_buffer* buffer = nullptr;
+    TSize size;         // the wl_buffer's size
+    std::int32_t Stride() const { return capacity.Width * 4; }
+};
+
+class WaylandWindow final : public NativeWindow {
+public:
+    // The largest client side the window takes, in buffer pixels (as on X11).
+    static constexpr std::int32_t kMaxSide = 32767;
+
+    WaylandWindow(Globals& globals, std::int32_t layoutScale, const WindowSpec& spec, WindowEvents& events);
+    ~WaylandWindow() override;
+
+    TFrame Frame() const override;
+    TSize SetClientSize(TSize client) override;
+    void SetPosition(std::int32_t, std::int32_t) override {}  // Wayland lets no client place its window
+    void SetCaption(const std::string& caption) override;
+    void Invalidate() override { needsPaint_ = true; }
+    void Show() override;
+
+    wl_surface* Surface() const { return surface_; }
+    bool Closed() const { return closed_; }
+    void KeyDown(Word key, TShiftState shift) { events_.KeyDown(key, shift); }
+    // Paints and commits whatever the form has damaged, when the compositor is ready.
+    void PaintPending();
+    // An output's scale changed, or the output went.
+    void OutputsChanged(const Output* gone);
+    // The xdg_toplevel's news, from its listeners.
+    void ToplevelSize(TSize logical);
+    void ToplevelConfigured();
+    void CloseRequested();
+
+private:
+    // ---- the toplevel and its frame (wayland_toplevel.cpp)
+    void MakeToplevel(const WindowSpec& spec);
+    void MakeDecoratedToplevel(const WindowSpec& spec);
+    void AwaitFirstConfigure();
+    void Configured(TSize logical);
+    void CommitFrameState();
+    static libdecor_frame_interface kFrameInterface;
+    static void OnFrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
+    static void OnFrameClose(libdecor_frame* frame, void* data);
+    static void OnFrameCommit(libdecor_frame* frame, void* data);
+    static void OnFrameDismissPopup(libdecor_frame*, const char*, void*) {}
+
+    // ---- buffers and scale (wayland_window.cpp)
+    void Destroy();
+    int FreeSlot();
+    bool PrepareBuffer(std::size_t slot, TSize size);
+    void CatchUp(std::size_t slot, TSize size);
+    void Commit(std::size_t slot, std::span<const TRect> damage);
+    TSize SurfaceSize() const;       // logical
+    TSize BufferSize() const;        // what is attached: the client, rounded up to whole logical pixels
+    std::int32_t ToBuffer(std::int32_t logical) const;
+    std::int32_t ToLogical(std::int32_t buffer) const;
+    void ApplyScale();
+    static const wl_surface_listener kSurfaceListener;
+    static const wl_buffer_listener kBufferListener;
+    static const wl_callback_listener kFrameListener;
+    static const wp_fractional_scale_v1_listener kFractionalListener;
+    static void OnEnter(void* data, wl_surface*, wl_output* output);
+    static void OnLeave(void* data, wl_surface*, wl_output* output);
+    static void OnFrameDone(void* data, wl_callback* callback, std::uint32_t time);
+    static void OnRelease(void* data, wl_buffer* buffer);
+    static void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale);
+
+    Globals& globals_;
+    WindowEvents& events_;
+    TColor color_;
+    wl_surface* surface_ = nullptr;
+    xdg_surface* xdgSurface_ = nullptr;
+    xdg_toplevel* toplevel_ = nullptr;
+    zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+    libdecor_frame* frame_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    wp_fractional_scale_v1* fractional_ = nullptr;
+    wl_callback* frameCallback_ = nullptr;
+
+    TSize client_;                   // buffer pixels
+    TSize pendingLogical_;           // from the toplevel's configure, until the surface's
+    std::vector<const Output*> entered_;
+    std::int32_t bufferScale_ = 1;   // integer scale (1 where the fractional one applies)
+    std::uint32_t fractional120_ = 0;  // preferred fractional scale in 120ths, 0 = none
+    std::int32_t appliedScale_ = 0;  // what the surface was last told
+    TSize appliedLogical_;
+
+    std::vector<ShmBuffer> buffers_;
+    BufferBook book_;
+    bool configured_ = false;
+    bool shown_ = false;
+    bool needsPaint_ = false;
+    bool ackPending_ = false;  // a configure was acknowledged and wants a commit
+    bool closed_ = false;
+};
+
+}  // namespace formkit::wayland

@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+// The library's backend over a Wayland compositor: the connection, the globals it
+// offers, its outputs' scales, and the one poll loop over the connection and the key
+// repeat timer. The window is in wayland_window.cpp and wayland_toplevel.cpp, the
+// keyboard in wayland_keyboard.cpp. Start reading at WaylandBackend::Run.
+#include "formkit/errors.h"
+#include "formkit/wayland/wayland.h"
+
+#include "fractional-scale-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-decoration-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <libdecor.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace formkit {
+namespace wayland {
+
+std::int32_t Globals::LargestScale() const
+{
+    std::int32_t s = 1;
+    for (const auto& o : outputs)
+        s = std::max(s, o->scale);
+    return s;
+}
+
+Output* Globals::FindOutput(const wl_output* proxy) const
+{
+    for (const auto& o : outputs)
+        if (o->proxy == proxy)
+            return o.get();
+    return nullptr;
+}
+
+WaylandWindow* Globals::FindWindow(const wl_surface* surface) const
+{
+    for (WaylandWindow* w : windows)
+        if (w->Surface() == surface)
+            return w;
+    return nullptr;
+}
+
+namespace {
+
+// What went wrong with the connection, on one line.
+std::string DescribeConnectionError(wl_display* display)
+{
+    const int err = wl_display_get_error(display);
+    if (err == EPROTO) {
+        const wl_interface* iface = nullptr;
+        std::uint32_t id = 0;
+        const std::uint32_t code = wl_display_get_protocol_error(display, &iface, &id);
+        return "the Wayland compositor ended the connection: protocol error " + std::to_string(code) + " on " +
+               (iface ? iface->name : "an object") + "@" + std::to_string(id);
+    }
+    return std::string("lost the connection to the Wayland compositor: ") + std::strerror(err ? err : errno);
+}
+
+class WaylandBackend final : public Backend {
+public:
+    WaylandBackend();
+    ~WaylandBackend() override;
+
+    std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
+    int Run(NativeWindow& main) override;
+    // The layout is scaled to 96 dpi times the outputs' largest scale.
+    int ScreenDpi() override { return 96 * globals_.LargestScale(); }
+
+private:
+    static const wl_registry_listener kRegistryListener;
+    static const xdg_wm_base_listener kWmBaseListener;
+    static const wl_seat_listener kSeatListener;
+    static const wl_output_listener kOutputListener;
+    static void OnGlobal(void* data, wl_registry*, std::uint32_t name, const char* iface, std::uint32_t version);
+    static void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name);
+    static void OnPing(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+    static void OnSeatCapabilities(void* data, wl_seat*, std::uint32_t capabilities);
+    static void OnSeatName(void*, wl_seat*, const char*) {}
+    static void OnOutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                 const char*, const char*, std::int32_t) {}
+    static void OnOutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+    static void OnOutputDone(void* data, wl_output* output);
+    static void OnOutputText(void*, wl_output*, const char*) {}
+    static void OnOutputScale(void* data, wl_output* output, std::int32_t factor);
+
+    void Bind(std::uint32_t name, const char* iface, std::uint32_t version);
+    void AddOutput(std::uint32_t name, std::uint32_t version);
+    void Check(int result);
+    void WaitForEvents();
+
+    Globals globals_;
+    Keyboard keyboard_;
+};
+
+const wl_registry_listener WaylandBackend::kRegistryListener = {OnGlobal, OnGlobalRemove};
+const xdg_wm_base_listener WaylandBackend::kWmBaseListener = {OnPing};
+const wl_seat_listener WaylandBackend::kSeatListener = {OnSeatCapabilities, OnSeatName};
+const wl_output_listener WaylandBackend::kOutputListener = {OnOutputGeometry, OnOutputMode, OnOutputDone, OnOutputScale,
+                                                               OnOutputText, OnOutputText};
+
+WaylandBackend::WaylandBackend() : keyboard_(globals_)
+{
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    globals_.display = wl_display_connect(nullptr);
+    if (!globals_.display)
+        throw EPlatformError(std::string("cannot reach the Wayland compositor \"") + (name ? name : "") +
+                             "\": " + std::strerror(errno));
+    globals_.registry = wl_display_get_registry(globals_.display);
+    wl_registry_add_listener(globals_.registry, &kRegistryListener, this);
+    // The first round trip lists the globals; the second brings the outputs' scales.
+    Check(wl_display_roundtrip(globals_.display));
+    Check(wl_display_roundtrip(globals_.display));
+    if (!globals_.compositor || !globals_.shm || !globals_.wmBase)
+        throw EPlatformError(std::string("the Wayland compositor offers no ") +
+                             (!globals_.compositor ? "wl_compositor" : !globals_.shm ? "wl_shm" : "xdg_wm_base"));
+}
+
+WaylandBackend::~WaylandBackend()
+{
+    keyboard_.SeatCapabilities(0);
+    if (globals_.decorContext)
+        libdecor_unref(globals_.decorContext);
+    for (auto& o : globals_.outputs)
+        wl_output_destroy(o->proxy);
+    if (globals_.seat)
+        wl_seat_destroy(globals_.seat);
+    if (globals_.fractionalScale)
+        wp_fractional_scale_manager_v1_destroy(globals_.fractionalScale);
+    if (globals_.viewporter)
+        wp_viewporter_destroy(globals_.viewporter);
+    if (globals_.decorations)
+        zxdg_decoration_manager_v1_destroy(globals_.decorations);
+    if (globals_.wmBase)
+        xdg_wm_base_destroy(globals_.wmBase);
+    if (globals_.shm)
+        wl_shm_destroy(globals_.shm);
+    if (globals_.compositor)
+        wl_compositor_destroy(globals_.compositor);
+    wl_registry_destroy(globals_.registry);
+    wl_display_flush(globals_.display);
+    wl_display_disconnect(globals_.display);
+}
+
+void WaylandBackend::OnGlobal(void* data, wl_registry*, std::uint32_t name, const char* iface, std::uint32_t version)
+{
+    static_cast<WaylandBackend*>(data)->Bind(name, iface, version);
+}
+
+template <class T>
+T* BindGlobal(wl_registry* registry, std::uint32_t name, const wl_interface& iface, std::uint32_t offered,
+              std::uint32_t wanted)
+{
+    return static_cast<T*>(wl_registry_bind(registry, name, &iface, std::min(offered, wanted)));
+}
+
+// Binds the globals the backend uses, each at the highest version it knows.
+void WaylandBackend::Bind(std::uint32_t name, const char* iface, std::uint32_t version)
+{
+    Globals& g = globals_;
+    const std::string_view i = iface;
+    if (i == wl_compositor_interface.name && !g.compositor) {
+        g.compositorVersion = std::min<std::uint32_t>(version, 4);
+        g.compositor = BindGlobal<wl_compositor>(g.registry, name, wl_compositor_interface, version, 4);
+    } else if (i == wl_shm_interface.name && !g.shm) {
+        g.shm = BindGlobal<wl_shm>(g.registry, name, wl_shm_interface, version, 1);
+    } else if (i == xdg_wm_base_interface.name && !g.wmBase) {
+        g.wmBase = BindGlobal<xdg_wm_base>(g.registry, name, xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(g.wmBase, &kWmBaseListener, this);
+    } else if (i == zxdg_decoration_manager_v1_interface.name && !g.decorations) {
+        g.decorations = BindGlobal<zxdg_decoration_manager_v1>(g.registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+    } else if (i == wp_viewporter_interface.name && !g.viewporter) {
+        g.viewporter = BindGlobal<wp_viewporter>(g.registry, name, wp_viewporter_interface, version, 1);
+    } else if (i == wp_fractional_scale_manager_v1_interface.name && !g.fractionalScale) {
+        g.fractionalScale = BindGlobal<wp_fractional_scale_manager_v1>(g.registry, name,
+                                                                       wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (i == wl_seat_interface.name && !g.seat) {
+        g.seat = BindGlobal<wl_seat>(g.registry, name, wl_seat_interface, version, 5);
+        g.seatName = name;
+        wl_seat_add_listener(g.seat, &kSeatListener, this);
+    } else if (i == wl_output_interface.name) {
+        AddOutput(name, version);
+    }
+}
+
+void WaylandBackend::AddOutput(std::uint32_t name, std::uint32_t version)
+{
+    if (version < 2)
+        return;  // no scale before version 2
+    auto out = std::make_unique<Output>();
+    out->globals = &globals_;
+    out->name = name;
+    out->proxy = BindGlobal<wl_output>(globals_.registry, name, wl_output_interface, version, 2);
+    wl_output_add_listener(out->proxy, &kOutputListener, out.get());
+    globals_.outputs.push_back(std::move(out));
+}
+
+void WaylandBackend::OnGlobalRemove(void* data, wl_registry*, std::uint32_t name)
+{
+    auto* self = static_cast<WaylandBackend*>(data);
+    Globals& g = self->globals_;
+    if (g.seat && name == g.seatName) {
+        self->keyboard_.SeatCapabilities(0);
+        wl_seat_destroy(g.seat);
+        g.seat = nullptr;
+        return;
+    }
+    const auto it = std::find_if(g.outputs.begin(), g.outputs.end(), [&](const auto& o) { return o->name == name; });
+    if (it == g.outputs.end())
+        return;
+    for (WaylandWindow* w : g.windows)
+        w->OutputsChanged(it->get());
+    wl_output_destroy((*it)->proxy);
+    g.outputs.erase(it);
+}
+
+void WaylandBackend::OnSeatCapabilities(void* data, wl_seat*, std::uint32_t capabilities)
+{
+    static_cast<WaylandBackend*>(data)->keyboard_.SeatCapabilities(capabilities);
+}
+
+void WaylandBackend::OnOutputScale(void* data, wl_output*, std::int32_t factor)
+{
+    static_cast<Output*>(data)->pendingScale = std::max(factor, 1);
+}
+
+// An output's changes take effect together, with its done event.
+void WaylandBackend::OnOutputDone(void* data, wl_output*)
+{
+    auto* out = static_cast<Output*>(data);
+    if (out->scale == out->pendingScale)
+        return;
+    out->scale = out->pendingScale;
+    for (WaylandWindow* w : out->globals->windows)
+        w->OutputsChanged(nullptr);
+}
+
+std::unique_ptr<NativeWindow> WaylandBackend::OpenWindow(const WindowSpec& spec, WindowEvents& events)
+{
+    auto w = std::make_unique<WaylandWindow>(globals_, globals_.LargestScale(), spec, events);
+    Check(globals_.failure.empty() ? 0 : -1);
+    return w;
+}
+
+// A failed call on the connection, or a failure a callback noted, ends the program
+// with one line.
+void WaylandBackend::Check(int result)
+{
+    if (!globals_.failure.empty())
+        throw EPlatformError(globals_.failure);
+    if (result < 0)
+        throw EPlatformError(DescribeConnectionError(globals_.display));
+}
+
+// Reads what the compositor sent, or the repeat timer's news, sleeping until either
+// comes; then dispatches it.
+void WaylandBackend::WaitForEvents()
+{
+    wl_display* d = globals_.display;
+    while (wl_display_prepare_read(d) != 0)
+        Check(wl_display_dispatch_pending(d));
+    int flushed;
+    while ((flushed = wl_display_flush(d)) < 0 && errno == EAGAIN) {
+        pollfd out{wl_display_get_fd(d), POLLOUT, 0};
+        poll(&out, 1, -1);
+    }
+    if (flushed < 0) {
+        wl_display_cancel_read(d);
+        Check(-1);
+    }
+    pollfd fds[2] = {{wl_display_get_fd(d), POLLIN, 0}, {keyboard_.TimerFd(), POLLIN, 0}};
+    const int nfds = keyboard_.TimerFd() >= 0 ? 2 : 1;
+    if (poll(fds, nfds, -1) < 0) {
+        wl_display_cancel_read(d);
+        if (errno == EINTR)
+            return;
+        throw EPlatformError(std::string("waiting for the Wayland compositor: ") + std::strerror(errno));
+    }
+    if (fds[0].revents & (POLLIN | POLLERR | POLLHUP))
+        Check(wl_display_read_events(d));
+    else
+        wl_display_cancel_read(d);
+    Check(wl_display_dispatch_pending(d));
+    if (nfds == 2 && (fds[1].revents & POLLIN))
+        keyboard_.OnTimer();
+}
+
+// Dispatches events until the main window closes. The pending paint waits until the
+// events already read have been handled, and for the compositor's frame callback, so
+// a burst of keys is presented in few commits, each a state the handlers left.
+int WaylandBackend::Run(NativeWindow& main)
+{
+    auto& window = static_cast<WaylandWindow&>(main);
+    while (!window.Closed()) {
+        for (WaylandWindow* w : globals_.windows)
+            w->PaintPending();
+        Check(globals_.failure.empty() ? 0 : -1);
+        WaitForEvents();
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace wayland
+
+std::unique_ptr<Backend> CreateWaylandBackend() { return std::make_unique<wayland::WaylandBackend>(); }
+
+}  // namespace formkit

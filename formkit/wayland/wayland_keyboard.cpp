@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// The seat's keyboard: the compositor's keymap compiled by xkbcommon (replaced whenever
+// a new one arrives, as when a virtual keyboard starts typing), the modifier state it
+// sends, keys turned into virtual-key codes as the X11 backend turns them (xkbcommon's
+// keysyms are X's), and the repeats of a held key, made here with a timerfd.
+#include "formkit/keysyms.h"
+#include "formkit/wayland/wayland.h"
+
+#include <sys/mman.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace formkit::wayland {
+
+namespace {
+
+// The key's one symbol at a shift level of the layout, or none.
+xkb_keysym_t SymAtLevel(xkb_keymap* keymap, xkb_keycode_t code, xkb_layout_index_t layout, xkb_level_index_t level)
+{
+    const xkb_keysym_t* syms = nullptr;
+    return xkb_keymap_key_get_syms_by_level(keymap, code, layout, level, &syms) == 1 ? syms[0] : XKB_KEY_NoSymbol;
+}
+
+bool ModActive(xkb_state* state, const char* name)
+{
+    return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+}
+
+}  // namespace
+
+const wl_keyboard_listener Keyboard::kListener = {OnKeymap, OnEnter, OnLeave, OnKey, OnModifiers, OnRepeatInfo};
+
+Keyboard::Keyboard(Globals& globals) : globals_(globals)
+{
+    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+}
+
+Keyboard::~Keyboard()
+{
+    Release();
+    if (timerFd_ >= 0)
+        close(timerFd_);
+    xkb_context_unref(context_);
+}
+
+void Keyboard::Release()
+{
+    if (keyboard_) {
+        if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+            wl_keyboard_release(keyboard_);
+        else
+            wl_keyboard_destroy(keyboard_);
+        keyboard_ = nullptr;
+    }
+    SetTimer(repeat_.Stopped());
+    focus_ = nullptr;
+    xkb_state_unref(state_);
+    xkb_keymap_unref(keymap_);
+    state_ = nullptr;
+    keymap_ = nullptr;
+}
+
+void Keyboard::SeatCapabilities(std::uint32_t capabilities)
+{
+    const bool has = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+    if (has && !keyboard_ && globals_.seat) {
+        keyboard_ = wl_seat_get_keyboard(globals_.seat);
+        wl_keyboard_add_listener(keyboard_, &kListener, this);
+    } else if (!has && keyboard_) {
+        Release();
+    }
+}
+
+void Keyboard::OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size)
+{
+    auto* self = static_cast<Keyboard*>(data);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1)
+        self->LoadKeymap(fd, size);
+    close(fd);
+}
+
+// Replaces the keymap and the state that goes with it; the compositor's modifiers
+// event follows.
+void Keyboard::LoadKeymap(int fd, std::uint32_t size)
+{
+    SetTimer(repeat_.Stopped());
+    xkb_state_unref(state_);
+    xkb_keymap_unref(keymap_);
+    state_ = nullptr;
+    keymap_ = nullptr;
+    void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    if (map != MAP_FAILED) {
+        const char* text = static_cast<const char*>(map);
+        keymap_ = xkb_keymap_new_from_buffer(context_, text, strnlen(text, size), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                             XKB_KEYMAP_COMPILE_NO_FLAGS);
+        munmap(map, size);
+    }
+    if (keymap_)
+        state_ = xkb_state_new(keymap_);
+    if (!state_)
+        std::fprintf(stderr, "%s: the compositor's keymap cannot be read; keys are ignored until it sends another\n",
+                     ProgramName().c_str());
+}
+
+void Keyboard::OnEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*)
+{
+    static_cast<Keyboard*>(data)->focus_ = surface;
+}
+
+void Keyboard::OnLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*)
+{
+    auto* self = static_cast<Keyboard*>(data);
+    self->focus_ = nullptr;
+    self->SetTimer(self->repeat_.Stopped());
+}
+
+void Keyboard::OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state)
+{
+    auto* self = static_cast<Keyboard*>(data);
+    if (!self->keymap_)
+        return;
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
+        self->Deliver(key);
+        self->SetTimer(self->repeat_.Pressed(key, xkb_keymap_key_repeats(self->keymap_, key + 8) != 0));
+    } else {
+        self->SetTimer(self->repeat_.Released(key));
+    }
+}
+
+void Keyboard::OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
+                           std::uint32_t locked, std::uint32_t group)
+{
+    auto* self = static_cast<Keyboard*>(data);
+    if (self->state_)
+        xkb_state_update_mask(self->state_, depressed, latched, locked, 0, 0, group);
+}
+
+void Keyboard::OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay)
+{
+    auto* self = static_cast<Keyboard*>(data);
+    self->repeat_.SetRate(rate, delay);
+    if (rate <= 0)
+        self->SetTimer(self->repeat_.Stopped());
+}
+
+// Hands the focused window the key's virtual-key code and the modifiers held. The
+// symbol is the key's unshifted one, except on the keypad, which gives digits only
+// with NumLock on and Shift up. A modifier key's own press counts itself: the
+// compositor sends the new modifier state only after the key.
+void Keyboard::Deliver(std::uint32_t key)
+{
+    WaylandWindow* window = globals_.FindWindow(focus_);
+    if (!window || !state_)
+        return;
+    const xkb_keycode_t code = key + 8;
+    const xkb_layout_index_t layout = xkb_state_key_get_layout(state_, code);
+    const bool shift = ModActive(state_, XKB_MOD_NAME_SHIFT);
+    const xkb_keysym_t sym = KeypadKeysym(SymAtLevel(keymap_, code, layout, 0), SymAtLevel(keymap_, code, layout, 1),
+                                          ModActive(state_, XKB_MOD_NAME_NUM), shift);
+    const Word vk = KeyFromKeysym(sym);
+    if (!vk)
+        return;
+    TShiftState s;
+    if (shift)
+        s << ssShift;
+    if (ModActive(state_, XKB_MOD_NAME_CTRL))
+        s << ssCtrl;
+    if (ModActive(state_, XKB_MOD_NAME_ALT))
+        s << ssAlt;
+    s = WithOwnFlag(vk, s);
+    window->KeyDown(vk, s);
+}
+
+void Keyboard::SetTimer(const std::optional<RepeatTimer>& timer)
+{
+    if (!timer || timerFd_ < 0)
+        return;
+    itimerspec spec{};
+    spec.it_value.tv_sec = timer->firstNs / 1'000'000'000;
+    spec.it_value.tv_nsec = timer->firstNs % 1'000'000'000;
+    spec.it_interval.tv_sec = timer->intervalNs / 1'000'000'000;
+    spec.it_interval.tv_nsec = timer->intervalNs % 1'000'000'000;
+    timerfd_settime(timerFd_, 0, &spec, nullptr);
+}
+
+// The held key repeats: one key-down, and one full step, per repeat.
+void Keyboard::OnTimer()
+{
+    std::uint64_t expirations = 0;
+    if (read(timerFd_, &expirations, sizeof expirations) != static_cast<ssize_t>(sizeof expirations))
+        return;
+    const std::optional<std::uint32_t> key = repeat_.Key();
+    if (!key)
+        return;
+    for (std::uint64_t i = repeat_.RepeatsFor(expirations); i > 0; --i)
+        Deliver(*key);
+}
+
+}  // namespace formkit::wayland
