@@ -3,13 +3,15 @@
 # when they are missing: as root directly, otherwise through sudo, which asks for the
 # user's password when it needs one; without sudo it says what is missing.
 
-# Packages every build needs.
-OSTREVAN_BUILD_PACKAGES="cmake g++ make libx11-dev"
+# Packages every build needs: the X11 backend's, and the Wayland backend's (the client
+# library and wayland-scanner, the protocols' XML, xkbcommon, libdecor and its plugin
+# that draws the frame where the compositor draws none).
+OSTREVAN_BUILD_PACKAGES="cmake g++ make pkg-config libx11-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo"
 # Packages the tests need on top of the build.
 OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3 libxres-dev valgrind lintian man-db librsvg2-bin x11-xkb-utils xdotool"
 # The Wayland screen tests on top: the compositors (sway, weston headless), wtype's
 # virtual keyboard, grim's screenshots, and what the floor client is built from.
-OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES sway wtype grim weston wayland-utils libwayland-dev libwayland-bin libxkbcommon-dev wayland-protocols pkg-config"
+OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES sway wtype grim weston wayland-utils util-linux libwayland-dev libwayland-bin libxkbcommon-dev wayland-protocols pkg-config"
 # Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # Packages the Windows build and its screen tests under Wine need on top of the tests'

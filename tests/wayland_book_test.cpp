@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+// The Wayland backend's bookkeeping without a compositor: which buffer to draw into and
+// what it must copy first, and a held key's repeat schedule.
+#include "formkit/wayland/buffer_book.h"
+#include "formkit/wayland/key_repeat.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace formkit;
+using namespace formkit::wayland;
+
+namespace {
+
+const TRect kA{0, 0, 10, 10};
+const TRect kB{20, 20, 30, 30};
+const TRect kC{5, 40, 15, 50};
+
+// Two buffers taking turns: each catches up with exactly what the other drew since.
+TEST(BufferBook, AlternatingBuffersMissExactlyTheOthersDamage)
+{
+    BufferBook book;
+    book.Add();
+    book.Add();
+    ASSERT_EQ(book.PickFree(), 0);
+    EXPECT_TRUE(book.MissedEverything(0));
+    book.CaughtUp(0);
+    book.Committed(0, std::vector<TRect>{kA});
+    EXPECT_EQ(book.Latest(), 0);
+    EXPECT_TRUE(book.Held(0));
+    // The other buffer is new: it copies the whole picture once, then only what it missed.
+    ASSERT_EQ(book.PickFree(), 1);
+    EXPECT_TRUE(book.MissedEverything(1));
+    book.CaughtUp(1);
+    book.Committed(1, std::vector<TRect>{kB});
+    book.Released(0);
+    ASSERT_EQ(book.PickFree(), 0);
+    EXPECT_FALSE(book.MissedEverything(0));
+    EXPECT_EQ(std::vector<TRect>(book.Missed(0).begin(), book.Missed(0).end()), std::vector<TRect>{kB});
+    book.CaughtUp(0);
+    book.Committed(0, std::vector<TRect>{kC, kA});
+    book.Released(1);
+    ASSERT_EQ(book.PickFree(), 1);
+    EXPECT_EQ(std::vector<TRect>(book.Missed(1).begin(), book.Missed(1).end()), (std::vector<TRect>{kC, kA}));
+}
+
+TEST(BufferBook, NeverPicksAHeldBufferAndPrefersOneThatIsNotTheLatest)
+{
+    BufferBook book;
+    book.Add();
+    book.Add();
+    book.CaughtUp(0);
+    book.Committed(0, std::vector<TRect>{kA});
+    book.CaughtUp(1);
+    book.Committed(1, std::vector<TRect>{kB});
+    EXPECT_EQ(book.PickFree(), -1) << "both are on screen";
+    book.Released(1);
+    EXPECT_EQ(book.PickFree(), 1) << "only the latest is free: drawing into it needs no catching up";
+    EXPECT_TRUE(book.Missed(1).empty());
+    book.Released(0);
+    EXPECT_EQ(book.PickFree(), 0) << "the one that is not the latest goes first";
+}
+
+// A buffer left out for many frames copies the whole picture instead of a long list.
+TEST(BufferBook, ALongListOfMissedDamageBecomesTheWholePicture)
+{
+    BufferBook book;
+    book.Add();
+    book.Add();
+    book.CaughtUp(1);
+    for (std::size_t i = 0; i <= BufferBook::kMaxStale; ++i) {
+        book.CaughtUp(0);
+        book.Committed(0, std::vector<TRect>{kA});
+        book.Released(0);
+    }
+    EXPECT_TRUE(book.MissedEverything(1));
+    EXPECT_TRUE(book.Missed(1).empty());
+}
+
+// Memory made anew has lost its picture; if it was the latest, no buffer holds one.
+TEST(BufferBook, ForgottenBufferMissedEverything)
+{
+    BufferBook book;
+    book.Add();
+    book.Add();
+    book.CaughtUp(0);
+    book.Committed(0, std::vector<TRect>{kA});
+    book.Released(0);
+    book.Forget(0);
+    EXPECT_TRUE(book.MissedEverything(0));
+    EXPECT_EQ(book.Latest(), -1);
+}
+
+constexpr std::int64_t kMs = 1'000'000;
+
+TEST(KeyRepeat, TimerSettingsForEachRateAndDelay)
+{
+    const struct {
+        const char* name;
+        std::int32_t rate, delay;
+        RepeatTimer timer;
+    } cases[] = {
+        {"sway's defaults, 25/s after 600 ms", 25, 600, {600 * kMs, 40 * kMs}},
+        {"weston's, 40/s after 400 ms", 40, 400, {400 * kMs, 25 * kMs}},
+        {"no delay still arms the timer", 30, 0, {1, 1'000'000'000 / 30}},
+        {"rate 0 repeats nothing", 0, 600, {}},
+        {"a negative rate repeats nothing", -5, 600, {}},
+    };
+    for (const auto& c : cases) {
+        KeyRepeat r;
+        r.SetRate(c.rate, c.delay);
+        const auto t = r.Pressed(113, true);
+        if (c.timer.Armed()) {
+            ASSERT_TRUE(t) << c.name;
+            EXPECT_EQ(*t, c.timer) << c.name;
+            EXPECT_EQ(r.Key(), 113u) << c.name;
+        } else {
+            EXPECT_FALSE(t && t->Armed()) << c.name;
+            EXPECT_FALSE(r.Key()) << c.name;
+        }
+    }
+}
+
+TEST(KeyRepeat, OnlyTheRepeatingKeysReleaseOrALeaveStopsIt)
+{
+    KeyRepeat r;
+    r.SetRate(25, 600);
+    ASSERT_TRUE(r.Pressed(106, true));       // Right
+    EXPECT_FALSE(r.Pressed(37, false)) << "a modifier (Ctrl) leaves the repeat running";
+    EXPECT_EQ(r.Key(), 106u);
+    EXPECT_FALSE(r.Released(37)) << "nor does its release stop it";
+    ASSERT_TRUE(r.Pressed(105, true));       // Left takes the repeat over
+    EXPECT_EQ(r.Key(), 105u);
+    EXPECT_FALSE(r.Released(106)) << "the first key's release no longer matters";
+    const auto stop = r.Released(105);
+    ASSERT_TRUE(stop);
+    EXPECT_FALSE(stop->Armed());
+    EXPECT_FALSE(r.Key());
+    EXPECT_FALSE(r.Stopped()) << "nothing to disarm when nothing repeats";
+    ASSERT_TRUE(r.Pressed(106, true));
+    const auto leave = r.Stopped();
+    ASSERT_TRUE(leave);
+    EXPECT_FALSE(leave->Armed());
+}
+
+TEST(KeyRepeat, ALateTimerCatchesUpWithinASecondsWorth)
+{
+    KeyRepeat r;
+    r.SetRate(25, 600);
+    EXPECT_EQ(r.RepeatsFor(3), 0u) << "no key held";
+    r.Pressed(106, true);
+    EXPECT_EQ(r.RepeatsFor(1), 1u);
+    EXPECT_EQ(r.RepeatsFor(3), 3u);
+    EXPECT_EQ(r.RepeatsFor(1000), 25u);
+}
+
+}  // namespace
