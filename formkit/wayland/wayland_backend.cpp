@@ -16,7 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +52,19 @@ WaylandWindow* Globals::FindWindow(const wl_surface* surface) const
 
 namespace {
 
+// libwayland's own complaints, which it would print on lines of their own: the last
+// one goes into the program's one line instead.
+std::string lastLibraryMessage;
+
+void OnLibraryMessage(const char* format, va_list args)
+{
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    lastLibraryMessage = text;
+    while (!lastLibraryMessage.empty() && std::isspace(static_cast<unsigned char>(lastLibraryMessage.back())))
+        lastLibraryMessage.pop_back();
+}
+
 // What went wrong with the connection, on one line.
 std::string DescribeConnectionError(wl_display* display)
 {
@@ -58,7 +74,8 @@ std::string DescribeConnectionError(wl_display* display)
         std::uint32_t id = 0;
         const std::uint32_t code = wl_display_get_protocol_error(display, &iface, &id);
         return "the Wayland compositor ended the connection: protocol error " + std::to_string(code) + " on " +
-               (iface ? iface->name : "an object") + "@" + std::to_string(id);
+               (iface ? iface->name : "an object") + "@" + std::to_string(id) +
+               (lastLibraryMessage.empty() ? "" : " (" + lastLibraryMessage + ")");
     }
     return std::string("lost the connection to the Wayland compositor: ") + std::strerror(err ? err : errno);
 }
@@ -108,10 +125,13 @@ const wl_output_listener WaylandBackend::kOutputListener = {OnOutputGeometry, On
 WaylandBackend::WaylandBackend() : keyboard_(globals_)
 {
     const char* name = std::getenv("WAYLAND_DISPLAY");
+    wl_log_set_handler_client(OnLibraryMessage);
     globals_.display = wl_display_connect(nullptr);
-    if (!globals_.display)
-        throw EPlatformError(std::string("cannot reach the Wayland compositor \"") + (name ? name : "") +
-                             "\": " + std::strerror(errno));
+    if (!globals_.display) {
+        const int err = errno;
+        throw EPlatformError(std::string("cannot reach the Wayland compositor \"") + (name ? name : "") + "\": " +
+                             (lastLibraryMessage.empty() ? std::strerror(err) : lastLibraryMessage));
+    }
     globals_.registry = wl_display_get_registry(globals_.display);
     wl_registry_add_listener(globals_.registry, &kRegistryListener, this);
     // The first round trip lists the globals; the second brings the outputs' scales.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +38,9 @@ const wl_keyboard_listener Keyboard::kListener = {OnKeymap, OnEnter, OnLeave, On
 Keyboard::Keyboard(Globals& globals) : globals_(globals)
 {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    // A keymap that does not compile is reported in one line of our own, below.
+    if (context_)
+        xkb_context_set_log_fn(context_, [](xkb_context*, xkb_log_level, const char*, va_list) {});
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 }
 

@@ -30,6 +30,10 @@ std::vector<std::string> BuildEnvironment(const SpawnOptions& options)
         if (eq != std::string::npos)
             env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
+    // A child reaches a Wayland compositor only where the test names one: the program
+    // would otherwise leave the test's X server for the session's compositor.
+    env.erase("WAYLAND_DISPLAY");
+    env.erase("WAYLAND_SOCKET");
     for (const auto& name : options.unset_env)
         env.erase(name);
     for (const auto& [name, value] : options.set_env)

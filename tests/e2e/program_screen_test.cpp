@@ -644,5 +644,66 @@ INSTANTIATE_TEST_SUITE_P(Program, WithoutDisplay,
                                            NoDisplayCase{"DisplayWithNoServer", false}),
                          [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
 
+// A Linux build holds a Wayland backend too: a WAYLAND_DISPLAY that names no
+// compositor leaves the program on the X display, as if it were not set.
+TEST_F(ProgramOnScreen, TakesTheXDisplayWhenWaylandDisplayNamesNoCompositor)
+{
+    if (!WindowReportCommand().empty())
+        GTEST_SKIP() << "the Windows build knows no Wayland";
+    ASSERT_NO_FATAL_FAILURE(StartServer(false));
+    Launch launch;
+    launch.env = {{"WAYLAND_DISPLAY", "ostrevan-no-compositor-here"}};
+    ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
+    ASSERT_TRUE(WaitForPicture(FieldModel{}, "at start", 10s));
+}
+
+// With neither a compositor nor an X server, the one line says why for both.
+TEST(WithoutAnyDisplay, TheOneLineNamesWaylandAndX)
+{
+    const std::string command = ProgramCommand();
+    ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
+    if (!WindowReportCommand().empty())
+        GTEST_SKIP() << "the Windows build knows no Wayland";
+    char dir_template[] = "/tmp/ostrevan-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::vector<std::string> unset;
+        std::vector<std::string> mentions;
+    } cases[] = {
+        {"neither variable set", {}, {}, {"WAYLAND_DISPLAY is not set", "DISPLAY is not set"}},
+        {"a Wayland name with no compositor",
+         {{"WAYLAND_DISPLAY", "ostrevan-no-compositor-here"}, {"XDG_RUNTIME_DIR", dir}}, {},
+         {"ostrevan-no-compositor-here", "DISPLAY is not set"}},
+        // The Wayland library has its own say then, which must not make a second line.
+        {"a Wayland name and no runtime directory", {{"WAYLAND_DISPLAY", "ostrevan-no-compositor-here"}},
+         {"XDG_RUNTIME_DIR"}, {"ostrevan-no-compositor-here", "XDG_RUNTIME_DIR", "DISPLAY is not set"}},
+    };
+    for (const auto& c : cases) {
+        SpawnOptions o;
+        o.argv = {"/bin/sh", "-c", "exec " + command};
+        o.output_path = dir + "/stdout.log";
+        o.error_path = dir + "/stderr.log";
+        o.unset_env = c.unset;
+        o.unset_env.push_back("DISPLAY");
+        o.set_env = c.env;
+        std::optional<int> status;
+        {
+            ChildProcess program(o);
+            status = program.WaitFor(10s);
+        }
+        const std::string err = ReadFileText(dir + "/stderr.log");
+        ASSERT_TRUE(status) << c.name << ": the program kept running";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << c.name << ": the program " << DescribeWaitStatus(*status);
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << c.name << ": not one line: " << err;
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(err.find(m), std::string::npos) << c.name << ": no \"" << m << "\" in: " << err;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
 }  // namespace
 }  // namespace e2e
