@@ -101,6 +101,7 @@ private:
     static void OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay);
 
     void LoadKeymap(int fd, std::uint32_t size);
+    std::uint32_t SymbolWith(std::uint32_t code, std::uint32_t mods, std::uint32_t layout);
     void Deliver(std::uint32_t keycode);
     void SetTimer(const std::optional<RepeatTimer>& timer);
     void Release();
@@ -109,7 +110,8 @@ private:
     wl_keyboard* keyboard_ = nullptr;
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
-    xkb_state* state_ = nullptr;
+    xkb_state* state_ = nullptr;   // as the compositor's modifiers events leave it
+    xkb_state* lookup_ = nullptr;  // a scratch state for looking symbols up
     wl_surface* focus_ = nullptr;  // the surface the keys go to, if any
     KeyRepeat repeat_;
     int timerFd_ = -1;

@@ -19,13 +19,6 @@ namespace formkit::wayland {
 
 namespace {
 
-// The key's one symbol at a shift level of the layout, or none.
-xkb_keysym_t SymAtLevel(xkb_keymap* keymap, xkb_keycode_t code, xkb_layout_index_t layout, xkb_level_index_t level)
-{
-    const xkb_keysym_t* syms = nullptr;
-    return xkb_keymap_key_get_syms_by_level(keymap, code, layout, level, &syms) == 1 ? syms[0] : XKB_KEY_NoSymbol;
-}
-
 bool ModActive(xkb_state* state, const char* name)
 {
     return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
@@ -63,8 +56,10 @@ void Keyboard::Release()
     }
     SetTimer(repeat_.Stopped());
     focus_ = nullptr;
+    xkb_state_unref(lookup_);
     xkb_state_unref(state_);
     xkb_keymap_unref(keymap_);
+    lookup_ = nullptr;
     state_ = nullptr;
     keymap_ = nullptr;
 }
@@ -93,8 +88,10 @@ void Keyboard::OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int
 void Keyboard::LoadKeymap(int fd, std::uint32_t size)
 {
     SetTimer(repeat_.Stopped());
+    xkb_state_unref(lookup_);
     xkb_state_unref(state_);
     xkb_keymap_unref(keymap_);
+    lookup_ = nullptr;
     state_ = nullptr;
     keymap_ = nullptr;
     void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
@@ -104,8 +101,16 @@ void Keyboard::LoadKeymap(int fd, std::uint32_t size)
                                              XKB_KEYMAP_COMPILE_NO_FLAGS);
         munmap(map, size);
     }
-    if (keymap_)
+    if (keymap_) {
         state_ = xkb_state_new(keymap_);
+        lookup_ = xkb_state_new(keymap_);
+    }
+    if (!state_ || !lookup_) {
+        xkb_state_unref(lookup_);
+        xkb_state_unref(state_);
+        lookup_ = nullptr;
+        state_ = nullptr;
+    }
     if (!state_)
         std::fprintf(stderr, "%s: the compositor's keymap cannot be read; keys are ignored until it sends another\n",
                      ProgramName().c_str());
@@ -152,9 +157,18 @@ void Keyboard::OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::in
         self->SetTimer(self->repeat_.Stopped());
 }
 
-// Hands the focused window the key's virtual-key code and the modifiers held. The
-// symbol is the key's unshifted one, except on the keypad, which gives digits only
-// with NumLock on and Shift up. A modifier key's own press counts itself: the
+// The symbol a key gives with only these modifiers in this layout, as the X11
+// backend looks it up: through the key's type, on a scratch state.
+std::uint32_t Keyboard::SymbolWith(std::uint32_t code, std::uint32_t mods, std::uint32_t layout)
+{
+    xkb_state_update_mask(lookup_, mods, 0, 0, 0, 0, layout);
+    return xkb_state_key_get_one_sym(lookup_, code);
+}
+
+// Hands the focused window the key's virtual-key code and the modifiers held, by the
+// rules the X11 backend shares: the key's symbol in the active layout with no
+// modifiers, the keypad's digit only with NumLock on and Shift up, the keycode for a
+// symbol with no code of its own. A modifier key's own press counts itself: the
 // compositor sends the new modifier state only after the key.
 void Keyboard::Deliver(std::uint32_t key)
 {
@@ -164,11 +178,11 @@ void Keyboard::Deliver(std::uint32_t key)
     const xkb_keycode_t code = key + 8;
     const xkb_layout_index_t layout = xkb_state_key_get_layout(state_, code);
     const bool shift = ModActive(state_, XKB_MOD_NAME_SHIFT);
-    const xkb_keysym_t sym = KeypadKeysym(SymAtLevel(keymap_, code, layout, 0), SymAtLevel(keymap_, code, layout, 1),
-                                          ModActive(state_, XKB_MOD_NAME_NUM), shift);
-    const Word vk = KeyFromKeysym(sym);
-    if (!vk)
-        return;
+    const xkb_mod_index_t num = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_NUM);
+    const xkb_mod_mask_t numMask = num == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << num;
+    const std::uint32_t sym = KeypadKeysym(SymbolWith(code, 0, layout), SymbolWith(code, numMask, layout),
+                                           ModActive(state_, XKB_MOD_NAME_NUM), shift);
+    const Word vk = KeyFromKeyPress(sym, code);
     TShiftState s;
     if (shift)
         s << ssShift;
@@ -176,8 +190,7 @@ void Keyboard::Deliver(std::uint32_t key)
         s << ssCtrl;
     if (ModActive(state_, XKB_MOD_NAME_ALT))
         s << ssAlt;
-    s = WithOwnFlag(vk, s);
-    window->KeyDown(vk, s);
+    window->KeyDown(vk, WithOwnFlag(vk, s));
 }
 
 void Keyboard::SetTimer(const std::optional<RepeatTimer>& timer)
