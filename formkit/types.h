@@ -77,6 +77,20 @@ constexpr TColor Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
 }
+// The colour a system colour stands for where the windowing system keeps none of its
+// own (X11, Wayland): the classic desktop's. A fixed colour is itself.
+constexpr TColor ResolveClassicColor(TColor c)
+{
+    if (!IsSystemColor(c))
+        return c;
+    switch (static_cast<TSystemColor>(c & ~kSystemColor)) {
+    case TSystemColor::BtnHighlight: return Rgb(255, 255, 255);
+    case TSystemColor::BtnShadow: return Rgb(128, 128, 128);
+    case TSystemColor::BtnFace: return Rgb(192, 192, 192);
+    case TSystemColor::WindowText: return Rgb(0, 0, 0);
+    }
+    return Rgb(0, 0, 0);
+}
 constexpr std::uint8_t RedOf(TColor c) { return c & 0xFF; }
 constexpr std::uint8_t GreenOf(TColor c) { return (c >> 8) & 0xFF; }
 constexpr std::uint8_t BlueOf(TColor c) { return (c >> 16) & 0xFF; }

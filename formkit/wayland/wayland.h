@@ -101,6 +101,7 @@ private:
     static void OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay);
 
     void LoadKeymap(int fd, std::uint32_t size);
+    void DropKeymap();
     std::uint32_t SymbolWith(std::uint32_t code, std::uint32_t mods, std::uint32_t layout);
     void Deliver(std::uint32_t keycode);
     void SetTimer(const std::optional<RepeatTimer>& timer);

@@ -54,8 +54,14 @@ void Keyboard::Release()
             wl_keyboard_destroy(keyboard_);
         keyboard_ = nullptr;
     }
-    SetTimer(repeat_.Stopped());
     focus_ = nullptr;
+    DropKeymap();
+}
+
+// Forgets the keymap and the states made from it; a held key stops repeating.
+void Keyboard::DropKeymap()
+{
+    SetTimer(repeat_.Stopped());
     xkb_state_unref(lookup_);
     xkb_state_unref(state_);
     xkb_keymap_unref(keymap_);
@@ -87,13 +93,7 @@ void Keyboard::OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int
 // event follows.
 void Keyboard::LoadKeymap(int fd, std::uint32_t size)
 {
-    SetTimer(repeat_.Stopped());
-    xkb_state_unref(lookup_);
-    xkb_state_unref(state_);
-    xkb_keymap_unref(keymap_);
-    lookup_ = nullptr;
-    state_ = nullptr;
-    keymap_ = nullptr;
+    DropKeymap();
     void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     if (map != MAP_FAILED) {
         const char* text = static_cast<const char*>(map);
@@ -106,14 +106,10 @@ void Keyboard::LoadKeymap(int fd, std::uint32_t size)
         lookup_ = xkb_state_new(keymap_);
     }
     if (!state_ || !lookup_) {
-        xkb_state_unref(lookup_);
-        xkb_state_unref(state_);
-        lookup_ = nullptr;
-        state_ = nullptr;
-    }
-    if (!state_)
+        DropKeymap();
         std::fprintf(stderr, "%s: the compositor's keymap cannot be read; keys are ignored until it sends another\n",
                      ProgramName().c_str());
+    }
 }
 
 void Keyboard::OnEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*)

@@ -27,23 +27,10 @@ namespace {
 // a compositor that holds two.
 constexpr std::size_t kMaxBuffers = 3;
 
-// The colours behind the system colours this backend paints with.
-TColor ResolveSystemColor(TColor c)
-{
-    switch (static_cast<TSystemColor>(c & ~kSystemColor)) {
-    case TSystemColor::BtnHighlight: return Rgb(255, 255, 255);
-    case TSystemColor::BtnShadow: return Rgb(128, 128, 128);
-    case TSystemColor::BtnFace: return Rgb(192, 192, 192);
-    case TSystemColor::WindowText: return Rgb(0, 0, 0);
-    }
-    return Rgb(0, 0, 0);
-}
-
 // XRGB8888 with the X byte set: some compositors' screenshots read it as alpha.
 std::uint32_t PixelOf(TColor c)
 {
-    if (IsSystemColor(c))
-        c = ResolveSystemColor(c);
+    c = ResolveClassicColor(c);
     return 0xFF000000u | (std::uint32_t{RedOf(c)} << 16) | (std::uint32_t{GreenOf(c)} << 8) | BlueOf(c);
 }
 

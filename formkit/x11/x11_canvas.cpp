@@ -4,22 +4,6 @@
 
 namespace formkit::x11 {
 
-namespace {
-
-// The colours behind the system colours this backend paints with.
-TColor ResolveSystemColor(TColor c)
-{
-    switch (static_cast<TSystemColor>(c & ~kSystemColor)) {
-    case TSystemColor::BtnHighlight: return Rgb(255, 255, 255);
-    case TSystemColor::BtnShadow: return Rgb(128, 128, 128);
-    case TSystemColor::BtnFace: return Rgb(192, 192, 192);
-    case TSystemColor::WindowText: return Rgb(0, 0, 0);
-    }
-    return Rgb(0, 0, 0);
-}
-
-}  // namespace
-
 Channel::Channel(unsigned long mask)
 {
     if (!mask)
@@ -61,8 +45,7 @@ void PixmapCanvas::FillRect(const TRect& r, TColor c)
 
 unsigned long PixmapCanvas::PixelOf(TColor c)
 {
-    if (IsSystemColor(c))
-        c = ResolveSystemColor(c);
+    c = ResolveClassicColor(c);
     if (!trueColor_)
         return AllocatedPixel(c);
     return red_.Place(RedOf(c)) | green_.Place(GreenOf(c)) | blue_.Place(BlueOf(c)) | otherBits_;
