@@ -82,7 +82,8 @@ public:
     virtual void SetPosition(std::int32_t left, std::int32_t top) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
     // The form has damage to paint; the backend calls PaintDamage when it is time
-    // (X: once its event queue has drained; Win32: in WM_PAINT).
+    // (X: once its event queue has drained; Win32: in WM_PAINT; Wayland: once the events
+    // read are handled and the last commit's frame callback has come).
     virtual void Invalidate() = 0;
     // Shows the window and gives it the keyboard focus.
     virtual void Show() = 0;

@@ -147,7 +147,6 @@ public:
     void Show() override;
 
     wl_surface* Surface() const { return surface_; }
-    bool Closed() const { return closed_; }
     void KeyDown(Word key, TShiftState shift) { events_.KeyDown(key, shift); }
     // Paints and commits whatever the form has damaged, when the compositor is ready.
     void PaintPending();
@@ -218,7 +217,7 @@ private:
     bool shown_ = false;
     bool needsPaint_ = false;
     bool ackPending_ = false;  // a configure was acknowledged and wants a commit
-    bool closed_ = false;
+    bool closed_ = false;      // asked to close: no more waiting for a configure
 };
 
 }  // namespace formkit::wayland

@@ -86,7 +86,12 @@ public:
     ~WaylandBackend() override;
 
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
-    int Run(NativeWindow& main) override;
+    int Run() override;
+    void Quit(int status) override
+    {
+        quit_ = true;
+        status_ = status;
+    }
     // The layout is scaled to 96 dpi times the outputs' largest scale.
     int ScreenDpi() override { return 96 * globals_.LargestScale(); }
 
@@ -114,6 +119,8 @@ private:
 
     Globals globals_;
     Keyboard keyboard_;
+    bool quit_ = false;
+    int status_ = 0;
 };
 
 const wl_registry_listener WaylandBackend::kRegistryListener = {OnGlobal, OnGlobalRemove};
@@ -311,19 +318,18 @@ void WaylandBackend::WaitForEvents()
         keyboard_.OnTimer();
 }
 
-// Dispatches events until the main window closes. The pending paint waits until the
-// events already read have been handled, and for the compositor's frame callback, so
-// a burst of keys is presented in few commits, each a state the handlers left.
-int WaylandBackend::Run(NativeWindow& main)
+// Dispatches events until Quit. The pending paint waits until the events already read
+// have been handled, and for the compositor's frame callback, so a burst of keys is
+// presented in few commits, each a state the handlers left.
+int WaylandBackend::Run()
 {
-    auto& window = static_cast<WaylandWindow&>(main);
-    while (!window.Closed()) {
+    while (!quit_) {
         for (WaylandWindow* w : globals_.windows)
             w->PaintPending();
         Check(globals_.failure.empty() ? 0 : -1);
         WaitForEvents();
     }
-    return 0;
+    return status_;
 }
 
 }  // namespace

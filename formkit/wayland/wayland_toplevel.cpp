@@ -150,12 +150,7 @@ void WaylandWindow::OnFrameConfigure(libdecor_frame* frame, libdecor_configurati
     libdecor_state_free(state);
 }
 
-void WaylandWindow::OnFrameClose(libdecor_frame*, void* data)
-{
-    auto* self = static_cast<WaylandWindow*>(data);
-    self->closed_ = true;
-    self->events_.CloseRequested();
-}
+void WaylandWindow::OnFrameClose(libdecor_frame*, void* data) { static_cast<WaylandWindow*>(data)->CloseRequested(); }
 
 void WaylandWindow::OnFrameCommit(libdecor_frame*, void* data)
 {
@@ -182,6 +177,8 @@ void OnToplevelClose(void* data, xdg_toplevel*) { static_cast<WaylandWindow*>(da
 void WaylandWindow::ToplevelConfigured() { Configured(pendingLogical_); }
 void WaylandWindow::ToplevelSize(TSize logical) { pendingLogical_ = logical; }
 
+// The form decides what a close means; before the first configure it also ends the
+// wait for one.
 void WaylandWindow::CloseRequested()
 {
     closed_ = true;

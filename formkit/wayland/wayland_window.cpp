@@ -34,24 +34,21 @@ std::uint32_t PixelOf(TColor c)
     return 0xFF000000u | (std::uint32_t{RedOf(c)} << 16) | (std::uint32_t{GreenOf(c)} << 8) | BlueOf(c);
 }
 
+// Fills rectangles in a buffer's memory; they arrive inside the client and the buffer.
 class ShmCanvas final : public Canvas {
 public:
-    ShmCanvas(const ShmBuffer& b, TSize size) : buffer_(b), size_(size) {}
+    explicit ShmCanvas(const ShmBuffer& b) : buffer_(b) {}
     void FillRect(const TRect& r, TColor c) override
     {
-        const TRect clipped = Intersect(r, {0, 0, size_.Width, size_.Height});
-        if (clipped.IsEmpty())
-            return;
         const std::uint32_t pixel = PixelOf(c);
-        for (std::int64_t y = clipped.Top; y < clipped.Bottom; ++y) {
+        for (std::int64_t y = r.Top; y < r.Bottom; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(buffer_.data + y * buffer_.Stride());
-            std::fill(row + clipped.Left, row + clipped.Right, pixel);
+            std::fill(row + r.Left, row + r.Right, pixel);
         }
     }
 
 private:
     const ShmBuffer& buffer_;
-    TSize size_;
 };
 
 void FreeBuffer(ShmBuffer& b)
@@ -249,8 +246,8 @@ void WaylandWindow::Show()
 bool WaylandWindow::PrepareBuffer(std::size_t slot, TSize size)
 {
     ShmBuffer& b = buffers_[slot];
-    if (size.Width > b.capacity.Width || size.Height > b.capacity.Height) {
-        const TSize capacity{std::max(size.Width, b.capacity.Width), std::max(size.Height, b.capacity.Height)};
+    if (const std::optional<TSize> grown = GrownSurface(b.capacity, size)) {
+        const TSize capacity = *grown;
         FreeBuffer(b);
         b.capacity = capacity;
         b.bytes = static_cast<std::size_t>(b.Stride()) * static_cast<std::size_t>(capacity.Height);
@@ -322,11 +319,11 @@ void WaylandWindow::PaintPending()
         if (!PrepareBuffer(static_cast<std::size_t>(slot), size))
             return;
         CatchUp(static_cast<std::size_t>(slot), size);
-        ShmCanvas canvas(buffers_[static_cast<std::size_t>(slot)], client_);
-        const std::span<const TRect> damage = events_.PaintDamage(canvas);
+        ShmCanvas canvas(buffers_[static_cast<std::size_t>(slot)]);
+        const Painted painted = events_.PaintDamage(canvas, size);
         needsPaint_ = false;
-        if (!damage.empty()) {
-            Commit(static_cast<std::size_t>(slot), damage);
+        if (!painted.Bounds.IsEmpty()) {
+            Commit(static_cast<std::size_t>(slot), painted.Rects);
             return;
         }
     }
