@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// The benchmark's table: every figure of a run as a row of data (what, the program's
+// value, the floor's, their ratio, the target and whether it is met), then printed.
+#pragma once
+
+#include "suite.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Row {
+    std::string What, Program, Floor, Ratio, Target;
+    std::optional<bool> Pass;  // set for a figure held to a target
+    bool Note = false;         // a line of text of its own, not a row of columns
+};
+
+// The rows of a run that ran, section by section.
+std::vector<Row> Rows(const SuiteResult& r);
+
+// Prints the run's rows under its title. With judge, each target missed (and a run
+// that did not run) adds to misses; without, verdicts are only shown, in brackets.
+void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses);
+
+}  // namespace bench
