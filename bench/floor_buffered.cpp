@@ -6,6 +6,7 @@
 // Usage: floor_buffered X Y   (where the window opens)
 #include "field/ghost_tiles.h"
 #include "field/tile_moves.h"
+#include "keys.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -26,17 +27,6 @@ struct Box {
 
 Box Meet(Box a, Box b) { return {std::max(a.l, b.l), std::max(a.t, b.t), std::min(a.r, b.r), std::min(a.b, b.b)}; }
 Box Join(Box a, Box b) { return {std::min(a.l, b.l), std::min(a.t, b.t), std::max(a.r, b.r), std::max(a.b, b.b)}; }
-
-std::uint16_t ArrowFromKeysym(KeySym sym)
-{
-    switch (sym) {
-    case XK_Left: return field::kKeyLeft;
-    case XK_Up: return field::kKeyUp;
-    case XK_Right: return field::kKeyRight;
-    case XK_Down: return field::kKeyDown;
-    default: return 0;
-    }
-}
 
 // The main tile and the ghosts the rules show for it, as boxes.
 std::vector<Box> TilesAt(field::TTilePos pos)
@@ -144,7 +134,7 @@ int main(int argc, char** argv)
         if (ev.type == Expose && ev.xexpose.count == 0) {
             screen.Present({{0, 0, kSide, kSide}}, tiles);
         } else if (ev.type == KeyPress) {
-            const std::uint16_t key = ArrowFromKeysym(XLookupKeysym(&ev.xkey, 0));
+            const std::uint16_t key = model::ArrowCode(XLookupKeysym(&ev.xkey, 0));
             if (!key)
                 continue;
             pos = field::MoveTile(key, 5, kTile, kSide, pos);

@@ -7,6 +7,7 @@
 // screen shows a state no rule produces: the benchmark uses it to prove that its
 // torn-frame check sees one.
 #include "field/tile_moves.h"
+#include "keys.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -15,21 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-
-namespace {
-
-std::uint16_t ArrowFromKeysym(KeySym sym)
-{
-    switch (sym) {
-    case XK_Left: return field::kKeyLeft;
-    case XK_Up: return field::kKeyUp;
-    case XK_Right: return field::kKeyRight;
-    case XK_Down: return field::kKeyDown;
-    default: return 0;
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,7 +44,7 @@ int main(int argc, char** argv)
         if (ev.type == Expose && ev.xexpose.count == 0) {
             XFillRectangle(dpy, w, teal, pos.Left, pos.Top, tile, tile);
         } else if (ev.type == KeyPress) {
-            const std::uint16_t key = ArrowFromKeysym(XLookupKeysym(&ev.xkey, 0));
+            const std::uint16_t key = model::ArrowCode(XLookupKeysym(&ev.xkey, 0));
             if (!key)
                 continue;
             const field::TTilePos next = field::MoveTile(key, 5, tile, side, pos);

@@ -18,6 +18,10 @@ OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # (wine32, Wine's 32-bit loader, is an i386 package: see ostrevan_ensure_i386), and what
 # makes and checks its installer and zip.
 OSTREVAN_WINDOWS_PACKAGES="g++-mingw-w64-i686 wine wine32 nsis unzip"
+# Packages the benchmark (bench/run) needs on top of the build: its X server, XTEST
+# and the xcb libraries its driver reads the screen with, GoogleTest for its picture
+# model's test, and sway with what the Wayland floor and driver are built from.
+OSTREVAN_BENCH_PACKAGES="pkg-config xvfb libxtst-dev libxcb1-dev libxcb-xtest0-dev libxcb-res0-dev libgtest-dev sway libwayland-dev libwayland-bin libxkbcommon-dev wayland-protocols"
 # Packages scripts/make-pictures needs on top of the build.
 OSTREVAN_PICTURE_PACKAGES="xvfb openbox fonts-dejavu-core x11-utils x11-xserver-utils xdotool imagemagick"
 

@@ -52,6 +52,15 @@ inline constexpr Key kKeypad4{XK_KP_4, 100, "KP_4"};
 inline constexpr Key kKeypad6{XK_KP_6, 102, "KP_6"};
 inline constexpr Key kKeypad6WithShift{XK_KP_6, field::kKeyRight, "KP_6"};
 
+// The key code of one of the four arrows by its keysym, or 0 for any other key.
+constexpr std::uint16_t ArrowCode(unsigned long sym)
+{
+    for (const Key& arrow : kArrows)
+        if (arrow.sym == sym)
+            return arrow.code;
+    return 0;
+}
+
 constexpr bool IsHorizontal(const Key& key) { return key.code == field::kKeyLeft || key.code == field::kKeyRight; }
 
 }  // namespace model
