@@ -6,6 +6,7 @@
 // Usage: floor_buffered X Y   (where the window opens)
 #include "field/ghost_tiles.h"
 #include "field/tile_moves.h"
+#include "floor_tiles.h"
 #include "keys.h"
 
 #include <X11/Xlib.h>
@@ -31,12 +32,7 @@ Box Join(Box a, Box b) { return {std::min(a.l, b.l), std::min(a.t, b.t), std::ma
 // The main tile and the ghosts the rules show for it, as boxes.
 std::vector<Box> TilesAt(field::TTilePos pos)
 {
-    std::vector<Box> tiles{{pos.Left, pos.Top, pos.Left + kTile, pos.Top + kTile}};
-    const field::TGhosts g = field::PlaceGhosts(pos, kSide);
-    for (const field::TGhostPlacement& p : {g.Horizontal, g.Vertical, g.Corner})
-        if (p.Visible)
-            tiles.push_back({p.Left, p.Top, p.Left + kTile, p.Top + kTile});
-    return tiles;
+    return floors::TilesAt<Box>(pos, kSide, kTile, [](int l, int t, int r, int b) { return Box{l, t, r, b}; });
 }
 
 class BackBuffer {

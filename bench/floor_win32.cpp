@@ -7,6 +7,7 @@
 // Usage: floor_win32 X Y   (where the window's outer corner goes)
 #include "field/ghost_tiles.h"
 #include "field/tile_moves.h"
+#include "floor_tiles.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -29,12 +30,7 @@ field::TTilePos pos{(kSide - kTile) / 2, (kSide - kTile) / 2};
 // The main tile and the ghosts the rules show for it.
 std::vector<RECT> TilesAt(field::TTilePos p)
 {
-    std::vector<RECT> tiles{{p.Left, p.Top, p.Left + kTile, p.Top + kTile}};
-    const field::TGhosts g = field::PlaceGhosts(p, kSide);
-    for (const field::TGhostPlacement& ghost : {g.Horizontal, g.Vertical, g.Corner})
-        if (ghost.Visible)
-            tiles.push_back({ghost.Left, ghost.Top, ghost.Left + kTile, ghost.Top + kTile});
-    return tiles;
+    return floors::TilesAt<RECT>(p, kSide, kTile, [](LONG l, LONG t, LONG r, LONG b) { return RECT{l, t, r, b}; });
 }
 
 void Fill(RECT r, const RECT& within, COLORREF colour)
