@@ -105,7 +105,10 @@ timeout 60 wineserver -w || fail "the restart did not end"
 after=$(snapshot | grep -Ev '^\./users/[^/]+/Temp/~nsu[^/]*\.tmp$' || true)
 [ "$after" = "$before" ] || fail "the uninstall left files behind:
 $(diff <(echo "$before") <(echo "$after") || true)"
-left=$(grep -il 'ostrevan' "$prefix"/*.reg || true)
+# A key of the program's, or a value naming its folder, its executable or its vendor
+# (the user's own name may hold the word, so that alone says nothing).
+traces='^\[[^]]*ostrevan|program files\\+ostrevan|ostrevan\.exe|ostrevan developers'
+left=$(grep -iE "$traces" "$prefix"/*.reg || true)
 [ -z "$left" ] || fail "the uninstall left Ostrevan in the registry:
-$(grep -i -B2 'ostrevan' "$prefix"/*.reg)"
+$left"
 echo "installed, started and uninstalled the Windows release, leaving nothing behind"
