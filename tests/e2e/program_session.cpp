@@ -78,40 +78,6 @@ ScratchDir::~ScratchDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
-void HandlerGets(FieldModel& model, const Key& key, unsigned mods)
-{
-    const std::pair<unsigned, const Key*> modifier_keys[] = {
-        {kCtrl, &kCtrlKey},      {kShift, &kShiftKey},      {kAlt, &kAltKey},
-        {kRightCtrl, &kCtrlKey}, {kRightShift, &kShiftKey}, {kRightAlt, &kAltKey}};
-    unsigned held = kNoModifier;
-    for (const auto& [bit, modifier] : modifier_keys) {
-        if (mods & bit) {
-            held |= bit;
-            model.KeyDown(modifier->code, ShiftStateOf(held));
-        }
-    }
-    const field::TModifierSet shift = ShiftStateOf(mods);
-    if (key.code == kTab.code && !shift.ssCtrl)
-        return;
-    model.KeyDown(key.code, shift);
-}
-
-std::string TilesDiffer(const FieldModel& model, std::initializer_list<Where> want)
-{
-    std::string differ;
-    for (std::size_t i = 0; i < model.Tiles().size(); ++i) {
-        const Tile& t = model.Tiles()[i];
-        const Where got = t.Visible ? At(t.Left, t.Top) : kHidden;
-        const Where expected = i < want.size() ? want.begin()[i] : kHidden;
-        if (got == expected)
-            continue;
-        differ += "pnl" + std::to_string(i + 1) + " should be " +
-                  (expected.shown ? "at (" + std::to_string(expected.left) + "," + std::to_string(expected.top) + ")"
-                                  : std::string("hidden")) + "; ";
-    }
-    return differ.empty() ? differ : differ + "the model has " + model.Describe();
-}
-
 void ProgramSession::TearDown()
 {
     program_.Stop();

@@ -64,27 +64,6 @@ struct Launch {
     bool focus = true;                                            // the test gives the window the focus
 };
 
-// What the program's key handler gets when the key is typed with the modifiers held:
-// each modifier's own press is a key-down too (it moves nothing but places the
-// ghosts afresh), then the key itself, except Tab and Shift+Tab, which belong to the
-// form's focus handling (Ctrl+Tab reaches the handler).
-void HandlerGets(FieldModel& model, const Key& key, unsigned mods);
-
-// Where a tile should be, as worked out by hand from the key rules, so that a slip in
-// the rules cannot make the screen and the model agree on a wrong picture.
-struct Where {
-    bool shown = false;
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    friend bool operator==(const Where&, const Where&) = default;
-};
-inline constexpr Where kHidden{};
-constexpr Where At(std::int32_t left, std::int32_t top) { return {true, left, top}; }
-
-// Empty when the model's pnl1..pnl4 are where want says (a tile not named is hidden),
-// else which differ.
-std::string TilesDiffer(const FieldModel& model, std::initializer_list<Where> want);
-
 class ProgramSession : public ::testing::Test {
 protected:
     void TearDown() override;

@@ -567,25 +567,6 @@ void XClient::RequestMaximized(Window w, bool maximized)
                 static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2, 0});
 }
 
-field::TModifierSet ShiftStateOf(unsigned mods)
-{
-    return {.ssShift = (mods & (kShift | kRightShift)) != 0,
-            .ssAlt = (mods & (kAlt | kRightAlt)) != 0,
-            .ssCtrl = (mods & (kCtrl | kRightCtrl)) != 0};
-}
-
-std::string DescribeMods(unsigned mods)
-{
-    std::string s;
-    const std::pair<unsigned, const char*> names[] = {{kCtrl, "Ctrl+"},       {kShift, "Shift+"},
-                                                      {kAlt, "Alt+"},         {kRightCtrl, "RightCtrl+"},
-                                                      {kRightShift, "RightShift+"}, {kRightAlt, "RightAlt+"}};
-    for (const auto& [bit, name] : names)
-        if (mods & bit)
-            s += name;
-    return s;
-}
-
 std::optional<Window> WaitForWindow(XClient& x, ChildProcess& program, const std::string& name,
                                     std::chrono::milliseconds timeout)
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "screen_cases.h"
 #include "field_picture.h"
 
 #include <array>
@@ -57,22 +58,6 @@ public:
 private:
     ChildProcess process_;
 };
-
-// Modifier keys held around a key press: the left-hand ones, and the right-hand ones.
-enum Modifier : unsigned {
-    kNoModifier = 0,
-    kCtrl = 1,
-    kShift = 2,
-    kAlt = 4,
-    kRightCtrl = 8,
-    kRightShift = 16,
-    kRightAlt = 32,
-};
-
-// The modifier set the field rules see for a press with these modifiers held.
-field::TModifierSet ShiftStateOf(unsigned mods);
-// "Ctrl+Shift+" and so on, for messages.
-std::string DescribeMods(unsigned mods);
 
 struct ScreenRect {
     int x = 0;  // root coordinates

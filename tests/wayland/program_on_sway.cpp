@@ -14,11 +14,6 @@ namespace wl {
 
 using namespace std::chrono_literals;
 
-field::TModifierSet ShiftOf(unsigned mods)
-{
-    return {(mods & (kShift | kRightShift)) != 0, (mods & (kAlt | kRightAlt)) != 0, (mods & (kCtrl | kRightCtrl)) != 0};
-}
-
 int SlowFactor()
 {
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
@@ -105,24 +100,13 @@ bool ProgramOnSway::Type(FieldModel& model, const std::vector<Press>& presses)
     std::vector<std::pair<std::string, unsigned>> keys;
     for (const Press& p : presses) {
         char name[64];
-        xkb_keysym_get_name(static_cast<xkb_keysym_t>(p.keysym), name, sizeof name);
+        xkb_keysym_get_name(static_cast<xkb_keysym_t>(p.key.sym), name, sizeof name);
         keys.emplace_back(name, p.mods);
     }
     if (!sway_->Type(keys))
         return false;
-    const std::pair<unsigned, std::uint16_t> modifier_keys[] = {
-        {kCtrl, 17}, {kShift, 16}, {kAlt, 18}, {kRightCtrl, 17}, {kRightShift, 16}, {kRightAlt, 18}};
-    for (const Press& p : presses) {
-        unsigned held = 0;
-        for (const auto& [bit, vk] : modifier_keys) {
-            if (p.mods & bit) {
-                held |= bit;
-                model.KeyDown(vk, ShiftOf(held));
-            }
-        }
-        if (p.code != 9 || ShiftOf(p.mods).ssCtrl)
-            model.KeyDown(p.code, ShiftOf(p.mods));
-    }
+    for (const Press& p : presses)
+        e2e::HandlerGets(model, p.key, p.mods);
     return true;
 }
 

@@ -19,13 +19,9 @@ using model::FieldModel;
 
 inline constexpr const char* kAppId = "org.ostrevan.Ostrevan";
 
-// The modifier set the field rules see for a press with these modifiers held.
-field::TModifierSet ShiftOf(unsigned mods);
-
-// One key as typed: its keysym, the key code the handler gets, the modifiers held.
+// One key as typed, with the modifiers held around it.
 struct Press {
-    unsigned long keysym;
-    std::uint16_t code;
+    model::Key key;
     unsigned mods = 0;
 };
 
@@ -49,9 +45,9 @@ protected:
     // handler gets: each modifier's own press is a key-down too, then the key itself,
     // but for Tab and Shift+Tab, which the window keeps for its focus handling.
     bool Type(FieldModel& model, const std::vector<Press>& presses);
-    bool Type(FieldModel& model, unsigned long keysym, std::uint16_t code, unsigned mods = 0)
+    bool Type(FieldModel& model, const model::Key& key, unsigned mods = 0)
     {
-        return Type(model, std::vector<Press>{{keysym, code, mods}});
+        return Type(model, std::vector<Press>{{key, mods}});
     }
     // Resizes the client area and tells the model; refreshes where the client lies.
     bool Resize(FieldModel& model, int width, int height);

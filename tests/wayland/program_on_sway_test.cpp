@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
 #include <thread>
@@ -36,7 +35,7 @@ TEST_F(ProgramOnSway, ClosingEndsTheProgramWithStatusZero)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     FieldModel model;
-    ASSERT_TRUE(Type(model, XKB_KEY_Right, field::kKeyRight));
+    ASSERT_TRUE(Type(model, model::kRight));
     ASSERT_TRUE(ShowsModel(model, "after one press"));
     ASSERT_TRUE(sway_->Command(std::string("[app_id=\"") + kAppId + "\"] kill"));
     const std::optional<int> status = program_.WaitFor(5s);
@@ -53,7 +52,7 @@ TEST_F(ProgramOnSway, HiddenAndShownAgainShowsEveryKey)
     ASSERT_NO_FATAL_FAILURE(Start());
     FieldModel model;
     for (int i = 0; i < 19; ++i)
-        ASSERT_TRUE(Type(model, XKB_KEY_Left, field::kKeyLeft));
+        ASSERT_TRUE(Type(model, model::kLeft));
     ASSERT_TRUE(ShowsModel(model, "across the left edge"));
     const std::string criteria = std::string("[app_id=\"") + kAppId + "\"] ";
     ASSERT_TRUE(sway_->Command(criteria + "move scratchpad"));
@@ -71,7 +70,7 @@ TEST_F(ProgramOnSway, HiddenAndShownAgainShowsEveryKey)
     EXPECT_EQ(view_->client.width, 242);
     EXPECT_EQ(view_->client.height, 242);
     ASSERT_TRUE(ShowsModel(model, "shown again"));
-    ASSERT_TRUE(Type(model, XKB_KEY_Up, field::kKeyUp, kCtrl));
+    ASSERT_TRUE(Type(model, model::kUp, kCtrl));
     EXPECT_TRUE(ShowsModel(model, "Ctrl+Up after showing it again"));
 }
 
@@ -108,13 +107,13 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
         SCOPED_TRACE(std::string(hold.keysym) + (hold.mods ? " with Ctrl" : "") + " held");
         std::vector<FieldModel> after{start};
         if (hold.mods & kCtrl)
-            after[0].KeyDown(17, ShiftOf(kCtrl));
+            after[0].KeyDown(model::kCtrlKey.code, e2e::ShiftStateOf(kCtrl));
         std::vector<Picture> pictures{after[0].Render()};
         auto steps_shown = [&](const Picture& got, std::size_t from) -> std::optional<std::size_t> {
             for (std::size_t n = from; n < 200; ++n) {
                 while (pictures.size() <= n) {
                     after.push_back(after.back());
-                    after.back().KeyDown(hold.code, ShiftOf(hold.mods));
+                    after.back().KeyDown(hold.code, e2e::ShiftStateOf(hold.mods));
                     pictures.push_back(after.back().Render());
                 }
                 if (pictures[n] == got)
@@ -187,7 +186,7 @@ TEST_F(ProgramOnSway, AtScaleTwoTheLayoutIsScaledAndTheStepsAreNot)
     for (const Move& m : moves) {
         for (int i = 0; i < m.count; ++i) {
             ASSERT_TRUE(sway_->Tap(m.keysym, m.mods));
-            model.KeyDown(m.code, ShiftOf(m.mods));
+            model.KeyDown(m.code, e2e::ShiftStateOf(m.mods));
         }
         if (!shows(std::to_string(m.count) + " x " + m.keysym + " with modifiers " + std::to_string(m.mods)))
             return;

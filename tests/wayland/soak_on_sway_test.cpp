@@ -14,7 +14,6 @@
 
 #include "field/tile_moves.h"
 
-#include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,15 +31,10 @@ long EnvNumber(const char* name, long fallback)
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
 }
 
-const Press kMovers[] = {
-    {XKB_KEY_Left, field::kKeyLeft},       {XKB_KEY_Up, field::kKeyUp},         {XKB_KEY_Right, field::kKeyRight},
-    {XKB_KEY_Down, field::kKeyDown},       {XKB_KEY_KP_Left, field::kKeyLeft},  {XKB_KEY_KP_Up, field::kKeyUp},
-    {XKB_KEY_KP_Right, field::kKeyRight},  {XKB_KEY_KP_Down, field::kKeyDown},
-};
+const model::Key kMovers[] = {model::kLeft,       model::kUp,       model::kRight,       model::kDown,
+                               model::kKeypadLeft, model::kKeypadUp, model::kKeypadRight, model::kKeypadDown};
 // Keys that move nothing, though all but Tab and Shift+Tab reach the handler.
-const Press kOthers[] = {
-    {XKB_KEY_a, 'A'}, {XKB_KEY_Home, 36}, {XKB_KEY_End, 35}, {XKB_KEY_Escape, 27}, {XKB_KEY_Tab, 9}, {XKB_KEY_space, 32},
-};
+const model::Key kOthers[] = {model::kLetterA, model::kHome, model::kEnd, model::kEscape, model::kTab, model::kSpace};
 
 class SoakOnSway : public ProgramOnSway {};
 
@@ -75,13 +69,13 @@ TEST_F(SoakOnSway, EveryPictureIsTheModels)
             const int n = 1 + pick(SlowFactor() > 1 ? 4 : 16);
             recent.str("");
             for (int i = 0; i < n; ++i) {
-                Press p = pick(6) == 0 ? kOthers[pick(std::size(kOthers))] : kMovers[pick(std::size(kMovers))];
-                p.mods = static_cast<unsigned>(pick(64));  // any of the six modifier keys
-                batch.push_back(p);
-                recent << ' ' << p.keysym << '/' << p.mods;
+                const model::Key key = pick(6) == 0 ? kOthers[pick(std::size(kOthers))] : kMovers[pick(std::size(kMovers))];
+                const unsigned mods = static_cast<unsigned>(pick(64));  // any of the six modifier keys
+                batch.push_back({key, mods});
+                recent << ' ' << e2e::DescribeMods(mods) << key.name;
             }
             ASSERT_TRUE(Type(model, batch)) << "wtype failed";
-            where = "after a batch of " + std::to_string(n) + " keys (keysym/modifiers:" + recent.str() + ")";
+            where = "after a batch of " + std::to_string(n) + " keys (" + recent.str() + ")";
             done += n;
             ++batches;
         }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "../e2e/child_process.h"
+#include "../e2e/screen_cases.h"
 #include "../model/field_picture.h"
 
 #include <chrono>
@@ -40,8 +41,13 @@ struct View {
     int title_bar = 0;  // the height of sway's title bar above outer
 };
 
-// Modifiers held around a key: the same bits as the X screen tests' (e2e::Modifier).
-enum Modifier : unsigned { kCtrl = 1, kShift = 2, kAlt = 4, kRightCtrl = 8, kRightShift = 16, kRightAlt = 32 };
+// Modifiers held around a key: the screen tests' own bits, on X and Wayland alike.
+using e2e::kAlt;
+using e2e::kCtrl;
+using e2e::kRightAlt;
+using e2e::kRightCtrl;
+using e2e::kRightShift;
+using e2e::kShift;
 
 // True if the program is in one of PATH's folders.
 bool OnPath(const char* program);

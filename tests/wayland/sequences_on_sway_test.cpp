@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The screen tests' sequences of keys and resizes (../e2e/screen_cases.cpp), the same
+// that run on X, run on sway: each step typed through wtype or done through sway's
+// IPC, and after each the client area compared pixel for pixel with the model. The
+// sequences for a bare X server run here; those that need openbox's frame (dragging
+// its corner, its maximise) have no such frame to act on. wtype types keysyms, each
+// from a keymap of its own with one level and no lock: a keypad digit typed with
+// NumLock on and then with Shift (which a real keymap turns into an arrow) cannot be
+// typed through it.
+#include "program_on_sway.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace wl {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Sequence;
+using e2e::Step;
+
+class SequencesOnSway : public ProgramOnSway, public ::testing::WithParamInterface<const Sequence*> {};
+
+TEST_P(SequencesOnSway, ShowWhatTheFieldRulesPredict)
+{
+    const Sequence& sequence = *GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+        const Step& step = sequence.steps[i];
+        const std::string where = "step " + std::to_string(i + 1) + " (" + step.Describe() + ")";
+        const model::Picture before = model.Render();
+        switch (step.kind) {
+        case Step::Kind::kPress:
+            // The step's presses from one virtual keyboard, one after the other.
+            ASSERT_TRUE(Type(model, std::vector<Press>(static_cast<std::size_t>(step.count), {step.key, step.mods})))
+                << where << ": wtype failed";
+            break;
+        case Step::Kind::kResize:
+            ASSERT_TRUE(Resize(model, step.width, step.height))
+                << where << ": the client did not take the new size" << ProgramOutput();
+            break;
+        case Step::Kind::kExpect: {
+            const std::string differ =
+                e2e::TilesDiffer(model, {step.tiles[0], step.tiles[1], step.tiles[2], step.tiles[3]});
+            EXPECT_TRUE(differ.empty()) << where << ": " << differ;
+            continue;
+        }
+        case Step::Kind::kDragCorner:
+        case Step::Kind::kMaximize:
+            FAIL() << where << ": no such step on sway";
+        }
+        if (!ShowsModel(model, where, model.Render() == before))
+            return;
+    }
+}
+
+std::vector<const Sequence*> SequencesForSway()
+{
+    std::vector<const Sequence*> runs;
+    for (const Sequence& s : e2e::ScreenSequences())
+        if ((s.desktops & e2e::kOnBare) && std::strcmp(s.name, "KeypadDigitsWithNumLockOnMoveNothing") != 0)
+            runs.push_back(&s);
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, SequencesOnSway, ::testing::ValuesIn(SequencesForSway()),
+                         [](const ::testing::TestParamInfo<const Sequence*>& info) { return std::string(info.param->name); });
+
+}  // namespace
+}  // namespace wl
