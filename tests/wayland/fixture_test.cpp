@@ -5,6 +5,7 @@
 // killed compositor is seen as such; weston headless comes up and its screenshot and
 // scene graph find a client's pixels. A fault here is the fixture's, not the program's.
 #include "field/tile_moves.h"
+#include "program_on_sway.h"  // OSTREVAN_SKIP_WITHOUT
 #include "sway_session.h"
 #include "weston_session.h"
 
@@ -32,12 +33,7 @@ class FloorOnSway : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string why = SwayUnavailableReason();
-        if (!why.empty()) {
-            // CI installs everything the tests need: there a missing sway is a fault.
-            ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << why;
-            GTEST_SKIP() << why;
-        }
+        OSTREVAN_SKIP_WITHOUT(SwayUnavailableReason());
         char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
         ASSERT_NE(mkdtemp(dir_template), nullptr);
         dir_ = dir_template;
@@ -147,11 +143,7 @@ TEST_F(FloorOnSway, AKilledCompositorEndsTheClient)
 
 TEST(FloorOnWeston, TheScreenshotShowsTheStartPictureWhereTheSceneGraphSays)
 {
-    const std::string why = WestonUnavailableReason();
-    if (!why.empty()) {
-        ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << why;
-        GTEST_SKIP() << why;
-    }
+    OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
     char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string dir = dir_template;

@@ -22,12 +22,7 @@ int SlowFactor()
 
 void ProgramOnSway::Start(int scale)
 {
-    const std::string why = SwayUnavailableReason();
-    if (!why.empty()) {
-        // CI installs everything the tests need: there a missing sway is a fault.
-        ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << why;
-        GTEST_SKIP() << why;
-    }
+    OSTREVAN_SKIP_WITHOUT(SwayUnavailableReason());
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
     char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";

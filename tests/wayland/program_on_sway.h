@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ struct Press {
     model::Key key;
     unsigned mods = 0;
 };
+
+// Skips the calling test when reason is not empty (a compositor or a tool is missing),
+// but fails it under OSTREVAN_FULL=1: CI installs every tool the tests need.
+#define OSTREVAN_SKIP_WITHOUT(reason)                                     \
+    do {                                                                  \
+        const std::string ostrevan_why = (reason);                        \
+        if (!ostrevan_why.empty()) {                                      \
+            ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << ostrevan_why; \
+            GTEST_SKIP() << ostrevan_why;                                 \
+        }                                                                 \
+    } while (0)
 
 // How many times longer the program may take than it does alone: 10 under valgrind,
 // which OSTREVAN_E2E_COMMAND then names, else 1.

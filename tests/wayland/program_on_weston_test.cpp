@@ -3,6 +3,7 @@
 // window draws its own (libdecor's) around the client area, with the title, and the
 // create handler still makes the client square. weston has no keyboard here; keys are
 // tested on sway. The program is started by the shell command in OSTREVAN_E2E_COMMAND.
+#include "program_on_sway.h"  // OSTREVAN_SKIP_WITHOUT
 #include "weston_session.h"
 #include "../e2e/x_session.h"  // WaitUntil
 
@@ -21,11 +22,7 @@ constexpr const char* kAppId = "org.ostrevan.Ostrevan";
 
 TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
 {
-    const std::string why = WestonUnavailableReason();
-    if (!why.empty()) {
-        ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << why;
-        GTEST_SKIP() << why;
-    }
+    OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
     char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
