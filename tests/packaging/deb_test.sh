@@ -3,10 +3,13 @@
 # Builds the Debian package with CPack, installs it with dpkg into a scratch root,
 # checks that its Depends name the package of every shared library the program
 # needs, runs the screen tests' start check on the installed program, and removes it.
-#   deb_test.sh BUILD_DIR PROGRAM_SCREEN_TEST
+#   deb_test.sh BUILD_DIR PROGRAM_SCREEN_TEST [WAYLAND_SCREEN_TEST]
+# With the third, the installed program passes the Wayland start check too, on sway.
 set -euo pipefail
 build=$1
 screen_test=$2
+wayland_test=${3:-}
+wayland_start_check='ProgramOnSway.OpensWithASquareFieldAndOneCentredTile'
 start_check='Program/MainWindow.OpensAtItsPlaceWithASquareFieldAndOneCentredTile/*'
 work=$(mktemp -d /tmp/ostrevan-deb-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -62,6 +65,9 @@ if file "$program" | grep -q 'not stripped'; then fail "the packaged program is 
 # installs the package can start the program.
 needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
 grep -qx 'libX11\.so\.6' <<<"$needed" || fail "the program does not need libX11.so.6: $needed"
+if [ -n "$wayland_test" ]; then
+    grep -qx 'libwayland-client\.so\.0' <<<"$needed" || fail "the program does not need libwayland-client.so.0: $needed"
+fi
 resolved=$(ldd "$program")
 for name in $needed; do
     # ldd lists the dynamic loader by its path alone, with no "=>".
@@ -80,6 +86,12 @@ listed=$("$screen_test" --gtest_list_tests --gtest_filter="$start_check" | grep 
 [ "$listed" -ge 1 ] || fail "the screen tests have no start check matching $start_check"
 OSTREVAN_E2E_COMMAND=$program "$screen_test" --gtest_filter="$start_check" ||
     fail "the packaged program failed the start check"
+if [ -n "$wayland_test" ]; then
+    listed=$("$wayland_test" --gtest_list_tests --gtest_filter="$wayland_start_check" | grep -c '^  ' || true)
+    [ "$listed" -ge 1 ] || fail "the Wayland screen tests have no start check matching $wayland_start_check"
+    OSTREVAN_E2E_COMMAND=$program "$wayland_test" --gtest_filter="$wayland_start_check" ||
+        fail "the packaged program failed the Wayland start check"
+fi
 
 # And the package goes again without a trace.
 dpkg --root="$root" --force-not-root --purge ostrevan >/dev/null || fail "dpkg could not remove the package"
