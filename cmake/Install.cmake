@@ -80,8 +80,13 @@ install(FILES ${PROJECT_BINARY_DIR}/copyright ${changelog_gz} DESTINATION ${docd
 # whatever the build machine's libraries are (libc6, libstdc++6, libx11-6 ...).
 # The address is under the reserved .invalid domain: mail to it goes nowhere, so a
 # distributor sets their own.
-set(OSTREVAN_PACKAGE_MAINTAINER "The Ostrevan developers <developers@ostrevan.invalid>"
-    CACHE STRING "The Maintainer field of the Debian package")
+set(maintainer_default "The Ostrevan developers <developers@ostrevan.invalid>")
+set(OSTREVAN_PACKAGE_MAINTAINER "${maintainer_default}" CACHE STRING "The Maintainer field of the Debian package")
+# A build folder configured by an earlier version keeps that version's default, a
+# localhost address that lintian rejects: it gets this one.
+if(OSTREVAN_PACKAGE_MAINTAINER STREQUAL "Ostrevan developers <ostrevan@localhost>")
+    set_property(CACHE OSTREVAN_PACKAGE_MAINTAINER PROPERTY VALUE "${maintainer_default}")
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrevan)
 set(CPACK_PACKAGE_VENDOR "The Ostrevan developers")
