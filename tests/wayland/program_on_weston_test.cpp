@@ -44,7 +44,7 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
     o.unset_env = {"DISPLAY", "WAYLAND_SOCKET"};
     o.output_path = dir + "/program.log";
     e2e::ChildProcess program(o);
-    const std::optional<WestonView> client = weston.WaitForToplevel(kAppId, program, 20s);
+    std::optional<WestonView> client = weston.WaitForToplevel(kAppId, program, 20s);
     ASSERT_TRUE(client) << "weston shows no toplevel of the program\n"
                         << e2e::ReadFileText(dir + "/program.log") << weston.Log();
     EXPECT_EQ(client->title, "Ostrevan");
@@ -52,12 +52,20 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
     EXPECT_EQ(client->height, 242) << "the client area, made square by the create handler";
 
     // The frame: surfaces of the program's own around the client, one of them the
-    // title bar right above it.
+    // title bar right above it (the frame's surfaces may map a little after the client,
+    // so both are taken from one look at the scene once the bar is there).
     std::optional<WestonView> title_bar;
-    for (const WestonView& v : weston.Views())
-        if (v.pid == client->pid && v.role == "wl_subsurface" && v.y + v.height == client->y && v.height > 0 &&
-            v.x <= client->x && v.x + v.width >= client->x + client->width)
-            title_bar = v;
+    e2e::WaitUntil(5s, [&] {
+        const std::vector<WestonView> views = weston.Views();
+        for (const WestonView& v : views)
+            if (v.role == "xdg_toplevel" && v.app_id == kAppId)
+                client = v;
+        for (const WestonView& v : views)
+            if (v.pid == client->pid && v.role == "wl_subsurface" && v.y + v.height == client->y && v.height > 0 &&
+                v.x <= client->x && v.x + v.width >= client->x + client->width)
+                title_bar = v;
+        return title_bar.has_value();
+    }, 50ms);
     ASSERT_TRUE(title_bar) << "no title bar of the program's right above its client area";
 
     const model::Picture want = model::FieldModel{}.Render();
