@@ -31,8 +31,9 @@ struct TModifierSet {
     bool ssCtrl = false;
 };
 
-// Sums and differences of geometry wrap as two's complement, as the 32-bit
-// arithmetic of the original target does; signed overflow would be undefined in C++.
+// Sums and differences of geometry wrap as two's complement, as 32-bit machine
+// arithmetic does, so every input has a defined result; signed overflow would be
+// undefined in C++.
 constexpr std::int32_t WrapAdd(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));

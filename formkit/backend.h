@@ -26,21 +26,21 @@ public:
 };
 
 // What PaintDamage drew: disjoint rectangles, each inside the client area and the
-// surface, and the box around them all (empty when nothing was drawn). Rects stays
-// valid until the next call. The backend presents it in one copy of Bounds from the
-// surface to the screen, clipped to Rects.
+// surface, and the box around them all (empty when nothing was drawn). rects stays
+// valid until the next call. The backend presents it in one copy of bounds from the
+// surface to the screen, clipped to rects.
 struct Painted {
-    std::span<const TRect> Rects;
-    TRect Bounds;
+    std::span<const TRect> rects;
+    TRect bounds;
 };
 
 // What a native window tells the form that owns it.
 class WindowEvents {
 public:
     virtual ~WindowEvents() = default;
-    // A key went down (or auto-repeated). Key is a virtual-key code; Shift holds the
+    // A key went down (or auto-repeated). key is a virtual-key code; shift holds the
     // modifiers held with it, including the key's own flag when it is a modifier.
-    virtual void KeyDown(Word Key, TShiftState Shift) = 0;
+    virtual void KeyDown(Word key, TShiftState shift) = 0;
     // The client area now has this size (the user or the window manager resized it).
     virtual void ClientResized(TSize client) = 0;
     // Part of the client area must be drawn again (uncovered, or its surface was lost).
@@ -64,11 +64,11 @@ inline std::optional<TSize> GrownSurface(TSize surface, TSize client)
 }
 
 struct WindowSpec {
-    std::string Caption;   // UTF-8
-    std::int32_t Left = 0;  // the outer top-left corner, on the screen
-    std::int32_t Top = 0;
-    TSize Client;           // the client area's size
-    TColor Color = clWhite; // what the client area shows where nothing is drawn
+    std::string caption;   // UTF-8
+    std::int32_t left = 0;  // the outer top-left corner, on the screen
+    std::int32_t top = 0;
+    TSize client;           // the client area's size
+    TColor color = clWhite; // what the client area shows where nothing is drawn
 };
 
 class NativeWindow {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Components, forms and the application object: everything that both backends share.
+// Components, controls and forms: what every backend shares. The application object
+// is in application.cpp.
 #include "formkit/forms.h"
 
 #include "formkit/backend.h"
@@ -9,9 +10,6 @@
 #include "formkit/resources.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 
 namespace formkit {
 
@@ -116,7 +114,7 @@ void TPanel::Paint(Canvas& canvas, const TRect& clip) const
 class TForm::Events final : public WindowEvents {
 public:
     explicit Events(TForm& form) : form_(form) {}
-    void KeyDown(Word Key, TShiftState Shift) override { form_.KeyDown(Key, Shift); }
+    void KeyDown(Word key, TShiftState shift) override { form_.KeyDown(key, shift); }
     void ClientResized(TSize client) override { form_.ClientResized(client); }
     void Exposed(const TRect& r) override { form_.Damage(r); }
     void CloseRequested() override { form_.Close(); }
@@ -137,11 +135,11 @@ TForm::TForm(TComponent* Owner, const TFormClass& formClass) : TComponent(Owner)
         ApplyLayout(ParseLayout(text, source), source);
         events_ = std::make_unique<Events>(*this);
         WindowSpec spec;
-        spec.Caption = caption_;
-        spec.Left = left_;
-        spec.Top = top_;
-        spec.Client = client_;
-        spec.Color = color_;
+        spec.caption = caption_;
+        spec.left = left_;
+        spec.top = top_;
+        spec.client = client_;
+        spec.color = color_;
         window_ = Application->Platform().OpenWindow(spec, *events_);
     } catch (...) {
         // The controls made so far go while the form they lie on is still whole.
@@ -159,34 +157,34 @@ TForm::~TForm()
 
 // Takes the form's and its controls' properties from the layout, scaled from the
 // layout's resolution to the screen's, every name checked against the class.
-void TForm::ApplyLayout(const TLayoutObject& layout, const std::string& source)
+void TForm::ApplyLayout(const LayoutObject& layout, const std::string& source)
 {
-    const TFormDesign d = ReadFormDesign(layout, class_, [] { return Application->Platform().ScreenDpi(); }, source);
-    SetName(d.Name);
-    left_ = d.Left;
-    top_ = d.Top;
-    client_ = d.Client;
-    caption_ = d.Caption;
-    color_ = d.Color;
-    font_ = d.Font;
-    autoScroll_ = d.AutoScroll;
-    pixelsPerInch_ = d.PixelsPerInch;
-    if (d.OnCreate)
-        OnCreate = [this, f = d.OnCreate](TObject* Sender) { (this->*f)(Sender); };
-    if (d.OnKeyDown)
-        OnKeyDown = [this, f = d.OnKeyDown](TObject* Sender, Word& Key, TShiftState Shift) { (this->*f)(Sender, Key, Shift); };
-    for (const TPanelDesign& p : d.Panels) {
+    const FormDesign d = ReadFormDesign(layout, class_, [] { return Application->Platform().ScreenDpi(); }, source);
+    SetName(d.name);
+    left_ = d.left;
+    top_ = d.top;
+    client_ = d.client;
+    caption_ = d.caption;
+    color_ = d.color;
+    font_ = d.font;
+    autoScroll_ = d.autoScroll;
+    pixelsPerInch_ = d.pixelsPerInch;
+    if (d.onCreate)
+        OnCreate = [this, f = d.onCreate](TObject* Sender) { (this->*f)(Sender); };
+    if (d.onKeyDown)
+        OnKeyDown = [this, f = d.onKeyDown](TObject* Sender, Word& Key, TShiftState Shift) { (this->*f)(Sender, Key, Shift); };
+    for (const PanelDesign& p : d.panels) {
         auto* panel = new TPanel(this);
-        panel->SetName(p.Name);
-        panel->SetColor(p.Color);
-        panel->SetVisible(p.Visible);
-        panel->SetTabOrder(p.TabOrder);
-        panel->SetLeft(p.Bounds.Left);
-        panel->SetTop(p.Bounds.Top);
-        panel->SetWidth(p.Bounds.Width);
-        panel->SetHeight(p.Bounds.Height);
+        panel->SetName(p.name);
+        panel->SetColor(p.color);
+        panel->SetVisible(p.visible);
+        panel->SetTabOrder(p.tabOrder);
+        panel->SetLeft(p.bounds.left);
+        panel->SetTop(p.bounds.top);
+        panel->SetWidth(p.bounds.width);
+        panel->SetHeight(p.bounds.height);
         panel->SetParent(this);
-        bindings_.emplace_back(p.Field, panel);
+        bindings_.emplace_back(p.field, panel);
     }
 }
 
@@ -307,7 +305,7 @@ void TForm::Damage(const TRect& r)
         window_->Invalidate();
 }
 
-// The platform keeps Tab and Shift+Tab for moving the focus between controls; with
+// Tab and Shift+Tab move the focus between controls, so the form keeps them; with
 // Ctrl or Alt held, Tab is an ordinary key.
 void TForm::KeyDown(Word key, TShiftState shift)
 {
@@ -371,72 +369,5 @@ Painted TForm::PaintDamage(Canvas& canvas, TSize surface)
     }
     return {presented_, bounds};
 }
-
-// ---- TApplication ----
-
-namespace {
-
-// Whatever failure reaches the top of the program ends it with one line on stderr.
-[[noreturn]] void ReportFailure()
-{
-    const char* what = "unexpected failure";
-    std::string text;
-    if (const std::exception_ptr e = std::current_exception()) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-            text = ex.what();
-            what = text.c_str();
-        } catch (...) {
-        }
-    }
-    std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), what);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-const bool reportFailures = (std::set_terminate(ReportFailure), true);
-
-TApplication theApplication;
-
-}  // namespace
-
-TApplication* Application = &theApplication;
-
-TApplication::TApplication()
-    : TComponent(nullptr)
-{
-    (void)reportFailures;
-}
-
-TApplication::~TApplication()
-{
-    // The forms close their windows before the connection to the windowing system goes.
-    DestroyComponents();
-    backend_.reset();
-}
-
-void TApplication::Initialize()
-{
-    if (!backend_)
-        backend_ = CreateBackend();
-}
-
-Backend& TApplication::Platform()
-{
-    if (!backend_)
-        throw EPlatformError("the application was not initialised before a form was made");
-    return *backend_;
-}
-
-int TApplication::Run()
-{
-    if (!mainForm_)
-        return 0;
-    mainForm_->Show();
-    return backend_->Run();
-}
-
-void TApplication::Terminate() { Platform().Quit(0); }
 
 }  // namespace formkit

@@ -25,7 +25,7 @@ class Canvas;
 class NativeWindow;
 class TForm;
 struct Painted;
-struct TLayoutObject;
+struct LayoutObject;
 
 class TObject {
 public:
@@ -213,7 +213,7 @@ private:
     class Events;
     friend class Events;
 
-    void ApplyLayout(const TLayoutObject& layout, const std::string& source);
+    void ApplyLayout(const LayoutObject& layout, const std::string& source);
     void Damage(const TRect& r);
     void KeyDown(Word key, TShiftState shift);
     void ClientResized(TSize client);
@@ -248,11 +248,11 @@ public:
     // Connects to the windowing system.
     void Initialize();
 
-    // Makes a new T, stores it in Reference, and only then constructs it; once it is
-    // built its OnCreate runs. If any of that fails, Reference goes back to null and
+    // Makes a new T, stores it in reference, and only then constructs it; once it is
+    // built its OnCreate runs. If any of that fails, reference goes back to null and
     // the failure goes on to the caller. The first form made becomes the main form.
     template <class T>
-    void CreateForm(T*& Reference);
+    void CreateForm(T*& reference);
 
     // Shows the main form and dispatches messages until the application is told to
     // end (closing the main form tells it so); gives the program's exit status.
@@ -271,22 +271,22 @@ private:
 extern TApplication* Application;
 
 template <class T>
-void TApplication::CreateForm(T*& Reference)
+void TApplication::CreateForm(T*& reference)
 {
     void* storage = ::operator new(sizeof(T));
-    Reference = static_cast<T*>(storage);
+    reference = static_cast<T*>(storage);
     T* form = nullptr;
     try {
         form = new (storage) T(this);
     } catch (...) {
-        Reference = nullptr;
+        reference = nullptr;
         ::operator delete(storage);
         throw;
     }
     try {
         form->AfterConstruction();
     } catch (...) {
-        Reference = nullptr;
+        reference = nullptr;
         delete form;
         throw;
     }

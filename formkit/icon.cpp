@@ -11,7 +11,7 @@ std::uint32_t Read32(std::span<const std::uint8_t> d, std::size_t at)
     return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
 }
 
-std::optional<TIconImage> DecodeBitmap(std::span<const std::uint8_t> d)
+std::optional<IconImage> DecodeBitmap(std::span<const std::uint8_t> d)
 {
     if (d.size() < 40 || Read32(d, 0) < 40)
         return std::nullopt;
@@ -38,10 +38,10 @@ std::optional<TIconImage> DecodeBitmap(std::span<const std::uint8_t> d)
     if (maskAt + maskStride * height > d.size())
         return std::nullopt;
 
-    TIconImage img;
-    img.Width = width;
-    img.Height = height;
-    img.Argb.resize(std::size_t{static_cast<unsigned>(width)} * height);
+    IconImage img;
+    img.width = width;
+    img.height = height;
+    img.argb.resize(std::size_t{static_cast<unsigned>(width)} * height);
     for (int y = 0; y < height; ++y) {
         const std::size_t row = pixelsAt + stride * (height - 1 - y);  // rows are stored bottom up
         const std::size_t maskRow = maskAt + maskStride * (height - 1 - y);
@@ -63,7 +63,7 @@ std::optional<TIconImage> DecodeBitmap(std::span<const std::uint8_t> d)
             }
             if ((d[maskRow + x / 8] >> (7 - x % 8)) & 1)
                 alpha = 0;
-            img.Argb[static_cast<std::size_t>(y) * width + x] = (alpha << 24) | rgb;
+            img.argb[static_cast<std::size_t>(y) * width + x] = (alpha << 24) | rgb;
         }
     }
     return img;
@@ -71,12 +71,12 @@ std::optional<TIconImage> DecodeBitmap(std::span<const std::uint8_t> d)
 
 }  // namespace
 
-std::optional<TIconImage> DecodeIcon(std::span<const std::uint8_t> ico)
+std::optional<IconImage> DecodeIcon(std::span<const std::uint8_t> ico)
 {
     if (ico.size() < 6 || Read16(ico, 0) != 0 || Read16(ico, 2) != 1)
         return std::nullopt;
     const std::uint32_t count = Read16(ico, 4);
-    std::optional<TIconImage> best;
+    std::optional<IconImage> best;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t entry = 6 + std::size_t{i} * 16;
         if (entry + 16 > ico.size())
@@ -86,7 +86,7 @@ std::optional<TIconImage> DecodeIcon(std::span<const std::uint8_t> ico)
         if (offset > ico.size() || size > ico.size() - offset)
             return std::nullopt;
         auto img = DecodeBitmap(ico.subspan(offset, size));
-        if (img && (!best || img->Width > best->Width))
+        if (img && (!best || img->width > best->width))
             best = std::move(img);
     }
     return best;

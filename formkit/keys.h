@@ -8,7 +8,8 @@
 
 namespace formkit {
 
-// The key codes the library delivers, numbered as on the program's original platform.
+// The key codes the library delivers: Windows' virtual-key codes, which the Win32
+// backend passes on as they come and the others translate to.
 enum : Word {
     VK_BACK = 8,
     VK_TAB = 9,

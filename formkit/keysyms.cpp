@@ -9,6 +9,53 @@
 
 namespace formkit {
 
+namespace {
+
+// The keysyms with a code of their own, beside the runs KeyFromKeysym counts through.
+struct KeysymKey {
+    std::uint32_t keysym;
+    Word key;
+};
+
+constexpr KeysymKey kKeysymKeys[] = {
+    {XK_Left, VK_LEFT}, {XK_KP_Left, VK_LEFT},
+    {XK_Up, VK_UP}, {XK_KP_Up, VK_UP},
+    {XK_Right, VK_RIGHT}, {XK_KP_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN}, {XK_KP_Down, VK_DOWN},
+    {XK_Home, VK_HOME}, {XK_KP_Home, VK_HOME},
+    {XK_End, VK_END}, {XK_KP_End, VK_END},
+    {XK_Prior, VK_PRIOR}, {XK_KP_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT}, {XK_KP_Next, VK_NEXT},
+    {XK_Insert, VK_INSERT}, {XK_KP_Insert, VK_INSERT},
+    {XK_Delete, VK_DELETE}, {XK_KP_Delete, VK_DELETE},
+    {XK_KP_Begin, VK_CLEAR}, {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD},
+    {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE},
+    {XK_KP_Enter, VK_RETURN}, {XK_Return, VK_RETURN},
+    {XK_BackSpace, VK_BACK},
+    {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE}, {XK_KP_Space, VK_SPACE},
+    {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT},
+    {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL},
+    {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Meta_L, VK_MENU}, {XK_Meta_R, VK_MENU},
+    {XK_Super_L, VK_LWIN}, {XK_Super_R, VK_RWIN}, {XK_Menu, VK_APPS}, {XK_Caps_Lock, VK_CAPITAL},
+    {XK_Num_Lock, VK_NUMLOCK}, {XK_Scroll_Lock, VK_SCROLL}, {XK_Pause, VK_PAUSE},
+    {XK_Print, VK_SNAPSHOT}, {XK_semicolon, VK_OEM_1}, {XK_equal, VK_OEM_PLUS},
+    {XK_comma, VK_OEM_COMMA}, {XK_minus, VK_OEM_MINUS}, {XK_period, VK_OEM_PERIOD},
+    {XK_slash, VK_OEM_2}, {XK_grave, VK_OEM_3}, {XK_bracketleft, VK_OEM_4}, {XK_backslash, VK_OEM_5},
+    {XK_bracketright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7}, {XK_less, VK_OEM_102},
+    {XF86XK_Back, VK_BROWSER_BACK}, {XF86XK_Forward, VK_BROWSER_FORWARD},
+    {XF86XK_Refresh, VK_BROWSER_REFRESH}, {XF86XK_Stop, VK_BROWSER_STOP},
+    {XF86XK_Search, VK_BROWSER_SEARCH}, {XF86XK_Favorites, VK_BROWSER_FAVORITES},
+    {XF86XK_HomePage, VK_BROWSER_HOME}, {XF86XK_AudioMute, VK_VOLUME_MUTE},
+    {XF86XK_AudioLowerVolume, VK_VOLUME_DOWN}, {XF86XK_AudioRaiseVolume, VK_VOLUME_UP},
+    {XF86XK_AudioNext, VK_MEDIA_NEXT_TRACK}, {XF86XK_AudioPrev, VK_MEDIA_PREV_TRACK},
+    {XF86XK_AudioStop, VK_MEDIA_STOP}, {XF86XK_AudioPlay, VK_MEDIA_PLAY_PAUSE},
+    {XF86XK_Mail, VK_LAUNCH_MAIL},
+};
+
+}  // namespace
+
 Word KeyFromKeysym(std::uint32_t keysym)
 {
     if (keysym >= XK_a && keysym <= XK_z)
@@ -22,86 +69,10 @@ Word KeyFromKeysym(std::uint32_t keysym)
     if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
         return static_cast<Word>(VK_NUMPAD0 + (keysym - XK_KP_0));
 
-    switch (keysym) {
-    case XK_Left:
-    case XK_KP_Left: return VK_LEFT;
-    case XK_Up:
-    case XK_KP_Up: return VK_UP;
-    case XK_Right:
-    case XK_KP_Right: return VK_RIGHT;
-    case XK_Down:
-    case XK_KP_Down: return VK_DOWN;
-    case XK_Home:
-    case XK_KP_Home: return VK_HOME;
-    case XK_End:
-    case XK_KP_End: return VK_END;
-    case XK_Prior:
-    case XK_KP_Prior: return VK_PRIOR;
-    case XK_Next:
-    case XK_KP_Next: return VK_NEXT;
-    case XK_Insert:
-    case XK_KP_Insert: return VK_INSERT;
-    case XK_Delete:
-    case XK_KP_Delete: return VK_DELETE;
-    case XK_KP_Begin: return VK_CLEAR;
-    case XK_KP_Multiply: return VK_MULTIPLY;
-    case XK_KP_Add: return VK_ADD;
-    case XK_KP_Subtract: return VK_SUBTRACT;
-    case XK_KP_Decimal: return VK_DECIMAL;
-    case XK_KP_Divide: return VK_DIVIDE;
-    case XK_KP_Enter:
-    case XK_Return: return VK_RETURN;
-    case XK_BackSpace: return VK_BACK;
-    case XK_Tab:
-    case XK_ISO_Left_Tab: return VK_TAB;
-    case XK_Escape: return VK_ESCAPE;
-    case XK_space:
-    case XK_KP_Space: return VK_SPACE;
-    case XK_Shift_L:
-    case XK_Shift_R: return VK_SHIFT;
-    case XK_Control_L:
-    case XK_Control_R: return VK_CONTROL;
-    case XK_Alt_L:
-    case XK_Alt_R:
-    case XK_Meta_L:
-    case XK_Meta_R: return VK_MENU;
-    case XK_Super_L: return VK_LWIN;
-    case XK_Super_R: return VK_RWIN;
-    case XK_Menu: return VK_APPS;
-    case XK_Caps_Lock: return VK_CAPITAL;
-    case XK_Num_Lock: return VK_NUMLOCK;
-    case XK_Scroll_Lock: return VK_SCROLL;
-    case XK_Pause: return VK_PAUSE;
-    case XK_Print: return VK_SNAPSHOT;
-    case XK_semicolon: return VK_OEM_1;
-    case XK_equal: return VK_OEM_PLUS;
-    case XK_comma: return VK_OEM_COMMA;
-    case XK_minus: return VK_OEM_MINUS;
-    case XK_period: return VK_OEM_PERIOD;
-    case XK_slash: return VK_OEM_2;
-    case XK_grave: return VK_OEM_3;
-    case XK_bracketleft: return VK_OEM_4;
-    case XK_backslash: return VK_OEM_5;
-    case XK_bracketright: return VK_OEM_6;
-    case XK_apostrophe: return VK_OEM_7;
-    case XK_less: return VK_OEM_102;
-    case XF86XK_Back: return VK_BROWSER_BACK;
-    case XF86XK_Forward: return VK_BROWSER_FORWARD;
-    case XF86XK_Refresh: return VK_BROWSER_REFRESH;
-    case XF86XK_Stop: return VK_BROWSER_STOP;
-    case XF86XK_Search: return VK_BROWSER_SEARCH;
-    case XF86XK_Favorites: return VK_BROWSER_FAVORITES;
-    case XF86XK_HomePage: return VK_BROWSER_HOME;
-    case XF86XK_AudioMute: return VK_VOLUME_MUTE;
-    case XF86XK_AudioLowerVolume: return VK_VOLUME_DOWN;
-    case XF86XK_AudioRaiseVolume: return VK_VOLUME_UP;
-    case XF86XK_AudioNext: return VK_MEDIA_NEXT_TRACK;
-    case XF86XK_AudioPrev: return VK_MEDIA_PREV_TRACK;
-    case XF86XK_AudioStop: return VK_MEDIA_STOP;
-    case XF86XK_AudioPlay: return VK_MEDIA_PLAY_PAUSE;
-    case XF86XK_Mail: return VK_LAUNCH_MAIL;
-    default: return 0;
-    }
+    for (const KeysymKey& k : kKeysymKeys)
+        if (k.keysym == keysym)
+            return k.key;
+    return 0;
 }
 
 namespace {

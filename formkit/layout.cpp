@@ -56,19 +56,19 @@ public:
             Fail(std::string("expected ") + what + " at", Rest());
         return std::string(s_.substr(start, pos_ - start));
     }
-    TLayoutValue Value()
+    LayoutValue Value()
     {
         SkipSpace();
-        TLayoutValue v;
+        LayoutValue v;
         if (pos_ >= s_.size())
             Fail("missing value after", "=");
         const char c = s_[pos_];
         if (c == '\'') {
-            v.kind = TLayoutValue::Kind::String;
+            v.kind = LayoutValue::Kind::String;
             v.text = QuotedString();
         } else if (c == '[') {
             ++pos_;
-            v.kind = TLayoutValue::Kind::Set;
+            v.kind = LayoutValue::Kind::Set;
             if (!Accept(']')) {
                 do
                     v.items.push_back(Identifier(false, "a set member"));
@@ -76,10 +76,10 @@ public:
                 Expect(']');
             }
         } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
-            v.kind = TLayoutValue::Kind::Integer;
+            v.kind = LayoutValue::Kind::Integer;
             v.integer = Integer();
         } else {
-            v.kind = TLayoutValue::Kind::Identifier;
+            v.kind = LayoutValue::Kind::Identifier;
             v.text = Identifier(false, "a value");
         }
         return v;
@@ -157,10 +157,10 @@ private:
 
 }  // namespace
 
-TLayoutObject ParseLayout(std::string_view text, const std::string& source)
+LayoutObject ParseLayout(std::string_view text, const std::string& source)
 {
-    std::vector<TLayoutObject> open;  // the objects whose "end" is still to come
-    TLayoutObject root;
+    std::vector<LayoutObject> open;  // the objects whose "end" is still to come
+    LayoutObject root;
     bool haveRoot = false;
     int line = 0;
     std::size_t pos = 0;
@@ -181,7 +181,7 @@ TLayoutObject ParseLayout(std::string_view text, const std::string& source)
         if (word == "object") {
             if (haveRoot && open.empty())
                 r.Fail("second top-level object", word);
-            TLayoutObject obj;
+            LayoutObject obj;
             obj.line = line;
             obj.name = r.Identifier(false, "an object name");
             r.Expect(':');
@@ -193,7 +193,7 @@ TLayoutObject ParseLayout(std::string_view text, const std::string& source)
             r.ExpectEnd();
             if (open.empty())
                 r.Fail("'end' without an object for", word);
-            TLayoutObject done = std::move(open.back());
+            LayoutObject done = std::move(open.back());
             open.pop_back();
             if (open.empty())
                 root = std::move(done);
@@ -203,7 +203,7 @@ TLayoutObject ParseLayout(std::string_view text, const std::string& source)
             if (open.empty())
                 r.Fail("property outside any object", word);
             r.Expect('=');
-            TLayoutProperty p{word, r.Value(), line};
+            LayoutProperty p{word, r.Value(), line};
             r.ExpectEnd();
             open.back().properties.push_back(std::move(p));
         }

@@ -21,7 +21,7 @@
 
 namespace formkit {
 
-struct TLayoutValue {
+struct LayoutValue {
     enum class Kind { Integer, String, Identifier, Set };
     Kind kind = Kind::Integer;
     std::int32_t integer = 0;
@@ -29,22 +29,22 @@ struct TLayoutValue {
     std::vector<std::string> items; // the members of a set
 };
 
-struct TLayoutProperty {
+struct LayoutProperty {
     std::string name;
-    TLayoutValue value;
+    LayoutValue value;
     int line = 0;
 };
 
-struct TLayoutObject {
+struct LayoutObject {
     std::string name;
     std::string className;
     int line = 0;
-    std::vector<TLayoutProperty> properties;
-    std::vector<TLayoutObject> children;
+    std::vector<LayoutProperty> properties;
+    std::vector<LayoutObject> children;
 };
 
 // Parses text; source names it in error messages. Throws ELayoutError naming the line
 // and the word at fault.
-TLayoutObject ParseLayout(std::string_view text, const std::string& source);
+LayoutObject ParseLayout(std::string_view text, const std::string& source);
 
 }  // namespace formkit

@@ -27,7 +27,7 @@ const std::map<std::string, TColor, std::less<>>& ColorNames()
 // layout: where it came from, the class it is for, the resolutions it is scaled between.
 class PropertyReader {
 public:
-    PropertyReader(const TLayoutProperty& p, const std::string& source, const TFormClass& formClass, int screenDpi,
+    PropertyReader(const LayoutProperty& p, const std::string& source, const TFormClass& formClass, int screenDpi,
                    int layoutDpi)
         : p_(p), source_(source), class_(formClass), screenDpi_(screenDpi), layoutDpi_(layoutDpi)
     {
@@ -35,7 +35,7 @@ public:
 
     std::int32_t Integer() const
     {
-        if (p_.value.kind != TLayoutValue::Kind::Integer)
+        if (p_.value.kind != LayoutValue::Kind::Integer)
             Fail("expected a number for");
         return p_.value.integer;
     }
@@ -43,23 +43,23 @@ public:
     std::int32_t Scaled() const { return static_cast<std::int32_t>(Scale(Integer(), screenDpi_, layoutDpi_)); }
     bool Boolean() const
     {
-        if (p_.value.kind == TLayoutValue::Kind::Identifier && p_.value.text == "True")
+        if (p_.value.kind == LayoutValue::Kind::Identifier && p_.value.text == "True")
             return true;
-        if (p_.value.kind == TLayoutValue::Kind::Identifier && p_.value.text == "False")
+        if (p_.value.kind == LayoutValue::Kind::Identifier && p_.value.text == "False")
             return false;
         Fail("expected True or False for");
     }
     const std::string& String() const
     {
-        if (p_.value.kind != TLayoutValue::Kind::String)
+        if (p_.value.kind != LayoutValue::Kind::String)
             Fail("expected a quoted string for");
         return p_.value.text;
     }
     TColor Color() const
     {
-        if (p_.value.kind == TLayoutValue::Kind::Integer && p_.value.integer >= 0 && p_.value.integer <= 0xFFFFFF)
+        if (p_.value.kind == LayoutValue::Kind::Integer && p_.value.integer >= 0 && p_.value.integer <= 0xFFFFFF)
             return static_cast<TColor>(p_.value.integer);
-        if (p_.value.kind == TLayoutValue::Kind::Identifier) {
+        if (p_.value.kind == LayoutValue::Kind::Identifier) {
             const auto it = ColorNames().find(p_.value.text);
             if (it != ColorNames().end())
                 return it->second;
@@ -69,13 +69,13 @@ public:
     }
     const std::string& Identifier() const
     {
-        if (p_.value.kind != TLayoutValue::Kind::Identifier)
+        if (p_.value.kind != LayoutValue::Kind::Identifier)
             Fail("expected a name for");
         return p_.value.text;
     }
     const std::vector<std::string>& Set() const
     {
-        if (p_.value.kind != TLayoutValue::Kind::Set)
+        if (p_.value.kind != LayoutValue::Kind::Set)
             Fail("expected a [set] for");
         return p_.value.items;
     }
@@ -91,7 +91,7 @@ public:
     }
 
 private:
-    const TLayoutProperty& p_;
+    const LayoutProperty& p_;
     const std::string& source_;
     const TFormClass& class_;
     int screenDpi_;
@@ -113,58 +113,58 @@ M PropertyReader::Handler() const
 }
 
 template <class Design>
-struct TPropertyRow {
-    const char* Name;
-    void (*Apply)(Design& d, const PropertyReader& r);
+struct PropertyRow {
+    const char* name;
+    void (*apply)(Design& d, const PropertyReader& r);
 };
 
-const TPropertyRow<TFormDesign> kFormProperties[] = {
-    {"Left", [](TFormDesign& d, const PropertyReader& r) { d.Left = r.Integer(); }},
-    {"Top", [](TFormDesign& d, const PropertyReader& r) { d.Top = r.Integer(); }},
-    {"ClientWidth", [](TFormDesign& d, const PropertyReader& r) { d.Client.Width = r.Scaled(); }},
-    {"ClientHeight", [](TFormDesign& d, const PropertyReader& r) { d.Client.Height = r.Scaled(); }},
-    {"Caption", [](TFormDesign& d, const PropertyReader& r) { d.Caption = r.String(); }},
-    {"Color", [](TFormDesign& d, const PropertyReader& r) { d.Color = r.Color(); }},
+const PropertyRow<FormDesign> kFormProperties[] = {
+    {"Left", [](FormDesign& d, const PropertyReader& r) { d.left = r.Integer(); }},
+    {"Top", [](FormDesign& d, const PropertyReader& r) { d.top = r.Integer(); }},
+    {"ClientWidth", [](FormDesign& d, const PropertyReader& r) { d.client.Width = r.Scaled(); }},
+    {"ClientHeight", [](FormDesign& d, const PropertyReader& r) { d.client.Height = r.Scaled(); }},
+    {"Caption", [](FormDesign& d, const PropertyReader& r) { d.caption = r.String(); }},
+    {"Color", [](FormDesign& d, const PropertyReader& r) { d.color = r.Color(); }},
     {"Font.Charset",
-     [](TFormDesign& d, const PropertyReader& r) {
+     [](FormDesign& d, const PropertyReader& r) {
          if (r.Identifier() != "DEFAULT_CHARSET")
              r.Fail(r.Identifier(), "unknown character set");
-         d.Font.Charset = 1;
+         d.font.Charset = 1;
      }},
-    {"Font.Color", [](TFormDesign& d, const PropertyReader& r) { d.Font.Color = r.Color(); }},
-    {"Font.Height", [](TFormDesign& d, const PropertyReader& r) { d.Font.Height = r.Scaled(); }},
-    {"Font.Name", [](TFormDesign& d, const PropertyReader& r) { d.Font.Name = r.String(); }},
-    {"Font.Style", [](TFormDesign& d, const PropertyReader& r) { d.Font.Style = r.Set(); }},
-    {"AutoScroll", [](TFormDesign& d, const PropertyReader& r) { d.AutoScroll = r.Boolean(); }},
+    {"Font.Color", [](FormDesign& d, const PropertyReader& r) { d.font.Color = r.Color(); }},
+    {"Font.Height", [](FormDesign& d, const PropertyReader& r) { d.font.Height = r.Scaled(); }},
+    {"Font.Name", [](FormDesign& d, const PropertyReader& r) { d.font.Name = r.String(); }},
+    {"Font.Style", [](FormDesign& d, const PropertyReader& r) { d.font.Style = r.Set(); }},
+    {"AutoScroll", [](FormDesign& d, const PropertyReader& r) { d.autoScroll = r.Boolean(); }},
     {"OldCreateOrder",
-     [](TFormDesign&, const PropertyReader& r) {
+     [](FormDesign&, const PropertyReader& r) {
          if (r.Boolean())
              r.Fail("only the create event after construction is supported:");
      }},
-    {"PixelsPerInch", [](TFormDesign& d, const PropertyReader& r) { d.PixelsPerInch = r.ScreenDpi(); }},
-    {"TextHeight", [](TFormDesign&, const PropertyReader& r) { r.Integer(); }},
-    {"OnCreate", [](TFormDesign& d, const PropertyReader& r) { d.OnCreate = r.Handler<TPublishedMethod::Notify>(); }},
-    {"OnKeyDown", [](TFormDesign& d, const PropertyReader& r) { d.OnKeyDown = r.Handler<TPublishedMethod::Key>(); }},
+    {"PixelsPerInch", [](FormDesign& d, const PropertyReader& r) { d.pixelsPerInch = r.ScreenDpi(); }},
+    {"TextHeight", [](FormDesign&, const PropertyReader& r) { r.Integer(); }},
+    {"OnCreate", [](FormDesign& d, const PropertyReader& r) { d.onCreate = r.Handler<TPublishedMethod::Notify>(); }},
+    {"OnKeyDown", [](FormDesign& d, const PropertyReader& r) { d.onKeyDown = r.Handler<TPublishedMethod::Key>(); }},
 };
 
 // A panel's bounds are read at the layout's resolution and scaled once all are known.
-const TPropertyRow<TPanelDesign> kPanelProperties[] = {
-    {"Left", [](TPanelDesign& d, const PropertyReader& r) { d.Bounds.Left = r.Integer(); }},
-    {"Top", [](TPanelDesign& d, const PropertyReader& r) { d.Bounds.Top = r.Integer(); }},
-    {"Width", [](TPanelDesign& d, const PropertyReader& r) { d.Bounds.Width = r.Integer(); }},
-    {"Height", [](TPanelDesign& d, const PropertyReader& r) { d.Bounds.Height = r.Integer(); }},
-    {"Color", [](TPanelDesign& d, const PropertyReader& r) { d.Color = r.Color(); }},
-    {"Visible", [](TPanelDesign& d, const PropertyReader& r) { d.Visible = r.Boolean(); }},
-    {"TabOrder", [](TPanelDesign& d, const PropertyReader& r) { d.TabOrder = r.Integer(); }},
+const PropertyRow<PanelDesign> kPanelProperties[] = {
+    {"Left", [](PanelDesign& d, const PropertyReader& r) { d.bounds.left = r.Integer(); }},
+    {"Top", [](PanelDesign& d, const PropertyReader& r) { d.bounds.top = r.Integer(); }},
+    {"Width", [](PanelDesign& d, const PropertyReader& r) { d.bounds.width = r.Integer(); }},
+    {"Height", [](PanelDesign& d, const PropertyReader& r) { d.bounds.height = r.Integer(); }},
+    {"Color", [](PanelDesign& d, const PropertyReader& r) { d.color = r.Color(); }},
+    {"Visible", [](PanelDesign& d, const PropertyReader& r) { d.visible = r.Boolean(); }},
+    {"TabOrder", [](PanelDesign& d, const PropertyReader& r) { d.tabOrder = r.Integer(); }},
     {"Caption",
-     [](TPanelDesign&, const PropertyReader& r) {
+     [](PanelDesign&, const PropertyReader& r) {
          if (!r.String().empty())
              r.Fail(r.String(), "a panel shows no caption:");
      }},
 };
 
 // What every object's properties have in common: where they are read.
-struct TReading {
+struct Reading {
     const std::string& source;
     const TFormClass& formClass;
     int screenDpi;
@@ -173,23 +173,23 @@ struct TReading {
 
 // Applies each of an object's properties through its table's row for that name.
 template <class Design, std::size_t N>
-void ApplyProperties(Design& d, const TLayoutObject& object, const TPropertyRow<Design> (&table)[N], const TReading& at)
+void ApplyProperties(Design& d, const LayoutObject& object, const PropertyRow<Design> (&table)[N], const Reading& at)
 {
-    for (const TLayoutProperty& p : object.properties) {
-        const auto* row = std::find_if(std::begin(table), std::end(table), [&](const auto& r) { return p.name == r.Name; });
+    for (const LayoutProperty& p : object.properties) {
+        const auto* row = std::find_if(std::begin(table), std::end(table), [&](const auto& r) { return p.name == r.name; });
         if (row == std::end(table))
             throw ELayoutError(at.source, p.line, p.name, "unknown property of " + object.className + ":");
-        row->Apply(d, PropertyReader(p, at.source, at.formClass, at.screenDpi, at.layoutDpi));
+        row->apply(d, PropertyReader(p, at.source, at.formClass, at.screenDpi, at.layoutDpi));
     }
 }
 
 // The resolution the layout was drawn at: its PixelsPerInch, 96 without one.
-int LayoutDpi(const TLayoutObject& layout, const std::string& source)
+int LayoutDpi(const LayoutObject& layout, const std::string& source)
 {
     int dpi = 96;
-    for (const TLayoutProperty& p : layout.properties)
+    for (const LayoutProperty& p : layout.properties)
         if (p.name == "PixelsPerInch") {
-            if (p.value.kind != TLayoutValue::Kind::Integer)
+            if (p.value.kind != LayoutValue::Kind::Integer)
                 throw ELayoutError(source, p.line, p.name, "expected a number for");
             dpi = p.value.integer;
         }
@@ -199,42 +199,42 @@ int LayoutDpi(const TLayoutObject& layout, const std::string& source)
 }
 
 // One panel: its class, a name no other object has, the form's field of that name.
-TPanelDesign ReadPanel(const TLayoutObject& child, const std::vector<TPanelDesign>& earlier, const TReading& at)
+PanelDesign ReadPanel(const LayoutObject& child, const std::vector<PanelDesign>& earlier, const Reading& at)
 {
     if (child.className != "TPanel")
         throw ELayoutError(at.source, child.line, child.className, "unknown control class");
-    if (std::any_of(earlier.begin(), earlier.end(), [&](const TPanelDesign& p) { return p.Name == child.name; }))
+    if (std::any_of(earlier.begin(), earlier.end(), [&](const PanelDesign& p) { return p.name == child.name; }))
         throw ELayoutError(at.source, child.line, child.name, "a second object named");
-    TPanelDesign panel;
-    panel.Name = child.name;
+    PanelDesign panel;
+    panel.name = child.name;
     for (const TPublishedField& f : at.formClass.Fields)
         if (child.name == f.Name)
-            panel.Field = &f;
-    if (!panel.Field)
+            panel.field = &f;
+    if (!panel.field)
         throw ELayoutError(at.source, child.line, child.name, std::string("no such field in ") + at.formClass.ClassName + ":");
     if (!child.children.empty())
         throw ELayoutError(at.source, child.children.front().line, child.children.front().name, "a panel holds no objects:");
     ApplyProperties(panel, child, kPanelProperties, at);
-    panel.Bounds = ScaleBounds(panel.Bounds, at.screenDpi, at.layoutDpi);
+    panel.bounds = ScaleBounds(panel.bounds, at.screenDpi, at.layoutDpi);
     return panel;
 }
 
 }  // namespace
 
-TFormDesign ReadFormDesign(const TLayoutObject& layout, const TFormClass& formClass, const std::function<int()>& screenDpi,
+FormDesign ReadFormDesign(const LayoutObject& layout, const TFormClass& formClass, const std::function<int()>& screenDpi,
                            const std::string& source)
 {
     if (layout.className != formClass.ClassName)
         throw ELayoutError(source, layout.line, layout.className, std::string("the layout is not for class ") + formClass.ClassName + ":");
-    TFormDesign form;
-    form.Name = layout.name;
+    FormDesign form;
+    form.name = layout.name;
     const int layoutDpi = LayoutDpi(layout, source);
-    const TReading at{source, formClass, screenDpi(), layoutDpi};
+    const Reading at{source, formClass, screenDpi(), layoutDpi};
     ApplyProperties(form, layout, kFormProperties, at);
-    if (form.Client.Width <= 0 || form.Client.Height <= 0)
+    if (form.client.Width <= 0 || form.client.Height <= 0)
         throw ELayoutError(source, layout.line, layout.name, "the form needs a positive ClientWidth and ClientHeight:");
-    for (const TLayoutObject& child : layout.children)
-        form.Panels.push_back(ReadPanel(child, form.Panels, at));
+    for (const LayoutObject& child : layout.children)
+        form.panels.push_back(ReadPanel(child, form.panels, at));
     return form;
 }
 

@@ -15,35 +15,35 @@
 namespace formkit {
 
 // A panel as its layout object declares it, bounds at the screen's resolution.
-struct TPanelDesign {
-    std::string Name;
-    const TPublishedField* Field = nullptr;
-    TBounds Bounds;
-    TColor Color = clBtnFace;
-    bool Visible = true;
-    int TabOrder = 0;
+struct PanelDesign {
+    std::string name;
+    const TPublishedField* field = nullptr;
+    Bounds bounds;
+    TColor color = clBtnFace;
+    bool visible = true;
+    int tabOrder = 0;
 };
 
 // A form as its layout declares it, sizes at the screen's resolution.
-struct TFormDesign {
-    std::string Name;
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    TSize Client;
-    std::string Caption;
-    TColor Color = clWhite;
-    TFont Font;
-    bool AutoScroll = true;
-    int PixelsPerInch = 96;
-    TPublishedMethod::Notify OnCreate = nullptr;
-    TPublishedMethod::Key OnKeyDown = nullptr;
-    std::vector<TPanelDesign> Panels;
+struct FormDesign {
+    std::string name;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    TSize client;
+    std::string caption;
+    TColor color = clWhite;
+    TFont font;
+    bool autoScroll = true;
+    int pixelsPerInch = 96;
+    TPublishedMethod::Notify onCreate = nullptr;
+    TPublishedMethod::Key onKeyDown = nullptr;
+    std::vector<PanelDesign> panels;
 };
 
 // Reads the layout of a form of this class, checking every name against it; source
 // names the layout in errors. screenDpi is asked once the layout's own resolution
 // is known. Throws ELayoutError naming the line and the word at fault.
-TFormDesign ReadFormDesign(const TLayoutObject& layout, const TFormClass& formClass, const std::function<int()>& screenDpi,
+FormDesign ReadFormDesign(const LayoutObject& layout, const TFormClass& formClass, const std::function<int()>& screenDpi,
                            const std::string& source);
 
 }  // namespace formkit

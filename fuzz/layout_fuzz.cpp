@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-using formkit::TLayoutObject;
-using formkit::TLayoutProperty;
-using formkit::TLayoutValue;
+using formkit::LayoutObject;
+using formkit::LayoutProperty;
+using formkit::LayoutValue;
 
 namespace {
 
@@ -35,13 +35,13 @@ std::string Quoted(const std::string& s)
     return out + "'";
 }
 
-std::string ValueText(const TLayoutValue& v)
+std::string ValueText(const LayoutValue& v)
 {
     switch (v.kind) {
-    case TLayoutValue::Kind::Integer: return std::to_string(v.integer);
-    case TLayoutValue::Kind::String: return Quoted(v.text);
-    case TLayoutValue::Kind::Identifier: return v.text;
-    case TLayoutValue::Kind::Set: {
+    case LayoutValue::Kind::Integer: return std::to_string(v.integer);
+    case LayoutValue::Kind::String: return Quoted(v.text);
+    case LayoutValue::Kind::Identifier: return v.text;
+    case LayoutValue::Kind::Set: {
         std::string out = "[";
         for (std::size_t i = 0; i < v.items.size(); ++i)
             out += (i ? ", " : "") + v.items[i];
@@ -52,24 +52,24 @@ std::string ValueText(const TLayoutValue& v)
 }
 
 // Writes the tree back in the layout format, one statement a line.
-void Write(const TLayoutObject& o, int depth, std::string& out)
+void Write(const LayoutObject& o, int depth, std::string& out)
 {
     const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
     out += indent + "object " + o.name + ": " + o.className + "\n";
-    for (const TLayoutProperty& p : o.properties)
+    for (const LayoutProperty& p : o.properties)
         out += indent + "  " + p.name + " = " + ValueText(p.value) + "\n";
-    for (const TLayoutObject& c : o.children)
+    for (const LayoutObject& c : o.children)
         Write(c, depth + 1, out);
     out += indent + "end\n";
 }
 
-bool SameValue(const TLayoutValue& a, const TLayoutValue& b)
+bool SameValue(const LayoutValue& a, const LayoutValue& b)
 {
     return a.kind == b.kind && a.integer == b.integer && a.text == b.text && a.items == b.items;
 }
 
 // Compares the content of two trees; line numbers differ between the two texts.
-bool SameTree(const TLayoutObject& a, const TLayoutObject& b)
+bool SameTree(const LayoutObject& a, const LayoutObject& b)
 {
     if (a.name != b.name || a.className != b.className || a.properties.size() != b.properties.size() ||
         a.children.size() != b.children.size())
@@ -84,14 +84,14 @@ bool SameTree(const TLayoutObject& a, const TLayoutObject& b)
 }
 
 // Every object and property sits on a line of the text, a child after its parent.
-void CheckLines(const TLayoutObject& o, int lines)
+void CheckLines(const LayoutObject& o, int lines)
 {
     if (o.line < 1 || o.line > lines)
         Broken("object outside the text", o.name + " at line " + std::to_string(o.line));
-    for (const TLayoutProperty& p : o.properties)
+    for (const LayoutProperty& p : o.properties)
         if (p.line <= o.line || p.line > lines)
             Broken("property out of place", p.name + " at line " + std::to_string(p.line));
-    for (const TLayoutObject& c : o.children) {
+    for (const LayoutObject& c : o.children) {
         if (c.line <= o.line)
             Broken("child before its parent", c.name);
         CheckLines(c, lines);
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines += c == '\n';
     const std::string source = "FUZZ";
 
-    TLayoutObject tree;
+    LayoutObject tree;
     try {
         tree = formkit::ParseLayout(text, source);
     } catch (const formkit::ELayoutError& e) {
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckLines(tree, lines);
     std::string written;
     Write(tree, 0, written);
-    TLayoutObject again;
+    LayoutObject again;
     try {
         again = formkit::ParseLayout(written, source);
     } catch (const formkit::ELayoutError& e) {

@@ -197,7 +197,7 @@ TEST(Layout, ParseErrorsNameLineAndWord)
 
 TEST(Layout, ValuesOfEveryKind)
 {
-    const TLayoutObject o = ParseLayout(
+    const LayoutObject o = ParseLayout(
         "object F: TForm1\n  Caption = 'it''s'\n  Left = -2147483648\n  Font.Style = [fsBold, fsItalic]\n"
         "  Empty = []\n  Color = clTeal\n  object p: TPanel\n  end\nend\n",
         "test");
@@ -207,16 +207,16 @@ TEST(Layout, ValuesOfEveryKind)
     EXPECT_EQ(o.properties[2].name, "Font.Style");
     EXPECT_EQ(o.properties[2].value.items, (std::vector<std::string>{"fsBold", "fsItalic"}));
     EXPECT_TRUE(o.properties[3].value.items.empty());
-    EXPECT_EQ(o.properties[4].value.kind, TLayoutValue::Kind::Identifier);
+    EXPECT_EQ(o.properties[4].value.kind, LayoutValue::Kind::Identifier);
     ASSERT_EQ(o.children.size(), 1u);
     EXPECT_EQ(o.children[0].line, 7);
 }
 
 struct ScaleCase {
     const char* name;
-    TBounds declared;
+    Bounds declared;
     int dpi;
-    TBounds want;
+    Bounds want;
 };
 
 TEST(Scaling, EdgesScaleSoATileMayComeOutNotSquare)
@@ -231,8 +231,8 @@ TEST(Scaling, EdgesScaleSoATileMayComeOutNotSquare)
         {"out of 32 bits wraps", {2147483647, 0, 1, 1}, 192, {-2, 0, 2, 2}},
     };
     for (const ScaleCase& c : cases) {
-        const TBounds got = ScaleBounds(c.declared, c.dpi, 96);
-        EXPECT_EQ(got, c.want) << c.name << ": got " << got.Left << "," << got.Top << " " << got.Width << "x" << got.Height;
+        const Bounds got = ScaleBounds(c.declared, c.dpi, 96);
+        EXPECT_EQ(got, c.want) << c.name << ": got " << got.left << "," << got.top << " " << got.width << "x" << got.height;
     }
 }
 

@@ -52,7 +52,7 @@ void WaylandWindow::MakeToplevel(const WindowSpec& spec)
     xdg_surface_add_listener(xdgSurface_, &kXdgSurfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
     xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
-    xdg_toplevel_set_title(toplevel_, spec.Caption.c_str());
+    xdg_toplevel_set_title(toplevel_, spec.caption.c_str());
     xdg_toplevel_set_app_id(toplevel_, kAppId);
     if (globals_.decorations) {
         decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(globals_.decorations, toplevel_);
@@ -74,7 +74,7 @@ void WaylandWindow::MakeDecoratedToplevel(const WindowSpec& spec)
     frame_ = libdecor_decorate(globals_.decorContext, surface_, &kFrameInterface, this);
     if (!frame_)
         throw EPlatformError("cannot draw the window's frame: libdecor made none");
-    libdecor_frame_set_title(frame_, spec.Caption.c_str());
+    libdecor_frame_set_title(frame_, spec.caption.c_str());
     libdecor_frame_set_app_id(frame_, kAppId);
     libdecor_frame_map(frame_);
 }

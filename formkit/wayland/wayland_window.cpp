@@ -72,8 +72,8 @@ const wl_callback_listener WaylandWindow::kFrameListener = {OnFrameDone};
 const wp_fractional_scale_v1_listener WaylandWindow::kFractionalListener = {OnPreferredScale};
 
 WaylandWindow::WaylandWindow(Globals& globals, std::int32_t layoutScale, const WindowSpec& spec, WindowEvents& events)
-    : globals_(globals), events_(events), color_(spec.Color),
-      client_{std::max(spec.Client.Width, 1), std::max(spec.Client.Height, 1)}, bufferScale_(layoutScale)
+    : globals_(globals), events_(events), color_(spec.color),
+      client_{std::max(spec.client.Width, 1), std::max(spec.client.Height, 1)}, bufferScale_(layoutScale)
 {
     surface_ = wl_compositor_create_surface(globals_.compositor);
     wl_surface_add_listener(surface_, &kSurfaceListener, this);
@@ -322,8 +322,8 @@ void WaylandWindow::PaintPending()
         ShmCanvas canvas(buffers_[static_cast<std::size_t>(slot)]);
         const Painted painted = events_.PaintDamage(canvas, size);
         needsPaint_ = false;
-        if (!painted.Bounds.IsEmpty()) {
-            Commit(static_cast<std::size_t>(slot), painted.Rects);
+        if (!painted.bounds.IsEmpty()) {
+            Commit(static_cast<std::size_t>(slot), painted.rects);
             return;
         }
     }

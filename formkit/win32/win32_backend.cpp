@@ -221,7 +221,7 @@ int Win32Backend::ScreenDpi()
 // Creates the window, hidden, with its outer corner and its client size as the
 // WindowSpec gives them.
 Win32Window::Win32Window(HINSTANCE instance, const WindowSpec& spec, WindowEvents& events)
-    : events_(events), client_{std::max(spec.Client.Width, 1), std::max(spec.Client.Height, 1)}
+    : events_(events), client_{std::max(spec.client.Width, 1), std::max(spec.client.Height, 1)}
 {
     HDC screen = GetDC(nullptr);
     memoryDc_ = CreateCompatibleDC(screen);
@@ -231,7 +231,7 @@ Win32Window::Win32Window(HINSTANCE instance, const WindowSpec& spec, WindowEvent
     EnsureBitmap(client_);
 
     const RECT outer = OuterAround(client_);
-    hwnd_ = CreateWindowExW(kFormExStyle, kFormClassName, Widen(spec.Caption).c_str(), kFormStyle, spec.Left, spec.Top,
+    hwnd_ = CreateWindowExW(kFormExStyle, kFormClassName, Widen(spec.caption).c_str(), kFormStyle, spec.left, spec.top,
                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, this);
     if (!hwnd_ || failureInProc) {
         const std::string why = LastErrorText();
@@ -438,16 +438,16 @@ void Win32Window::ExposeUpdateRegion()
 // One BitBlt of the painted box, clipped to the painted rectangles.
 void Win32Window::Present(const Painted& painted)
 {
-    if (painted.Bounds.IsEmpty())
+    if (painted.bounds.IsEmpty())
         return;
     HRGN clip = CreateRectRgn(0, 0, 0, 0);
-    for (const TRect& r : painted.Rects) {
+    for (const TRect& r : painted.rects) {
         HRGN piece = CreateRectRgn(static_cast<int>(r.Left), static_cast<int>(r.Top), static_cast<int>(r.Right),
                                    static_cast<int>(r.Bottom));
         CombineRgn(clip, clip, piece, RGN_OR);
         DeleteObject(piece);
     }
-    const TRect& box = painted.Bounds;
+    const TRect& box = painted.bounds;
     HDC screen = GetDC(hwnd_);
     SelectClipRgn(screen, clip);
     BitBlt(screen, static_cast<int>(box.Left), static_cast<int>(box.Top), static_cast<int>(box.Width()),

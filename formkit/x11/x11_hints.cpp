@@ -26,7 +26,7 @@ Window CreateTopLevel(const X11Display& d, const WindowSpec& spec, TSize client,
     attrs.bit_gravity = NorthWestGravity;
     attrs.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask;
     attrs.colormap = d.colormap;
-    return XCreateWindow(d.dpy, d.root, Clamp16(spec.Left), Clamp16(spec.Top), static_cast<unsigned>(client.Width),
+    return XCreateWindow(d.dpy, d.root, Clamp16(spec.left), Clamp16(spec.top), static_cast<unsigned>(client.Width),
                          static_cast<unsigned>(client.Height), 0, d.depth, InputOutput, d.visual,
                          CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attrs);
 }
@@ -35,8 +35,8 @@ void SetHints(const X11Display& d, Window w, const WindowSpec& spec)
 {
     XSizeHints* size = XAllocSizeHints();
     size->flags = PPosition | USPosition | PWinGravity;
-    size->x = spec.Left;
-    size->y = spec.Top;
+    size->x = spec.left;
+    size->y = spec.top;
     size->win_gravity = NorthWestGravity;
     XWMHints* wm = XAllocWMHints();
     wm->flags = InputHint | StateHint;
@@ -95,8 +95,8 @@ void SetIcon(const X11Display& d, Window w)
     const auto icon = DecodeIcon(*ico);
     if (!icon)
         return;
-    std::vector<long> data{icon->Width, icon->Height};
-    data.insert(data.end(), icon->Argb.begin(), icon->Argb.end());
+    std::vector<long> data{icon->width, icon->height};
+    data.insert(data.end(), icon->argb.begin(), icon->argb.end());
     XChangeProperty(d.dpy, w, d.atoms[NET_WM_ICON], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }

@@ -10,13 +10,13 @@ namespace formkit::x11 {
 
 X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& events)
     : backend_(backend), display_(backend.Server()), dpy_(display_.dpy), events_(events),
-      canvas_(display_), client_(ClientSizeFor16(spec.Client))
+      canvas_(display_), client_(ClientSizeFor16(spec.client))
 {
-    window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.Color));
+    window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.color));
     backend_.Remember(this);
     SetHints(display_, window_, spec);
     SetClientMachine(display_, window_);
-    SetTitle(display_, window_, spec.Caption);
+    SetTitle(display_, window_, spec.caption);
     SetProtocols(display_, window_);
     SetIcon(display_, window_);
 
@@ -178,13 +178,13 @@ void X11Window::PaintPending()
     }
     canvas_.Attach(pixmap_);
     const Painted painted = events_.PaintDamage(canvas_, pixmapSize_);
-    if (painted.Bounds.IsEmpty())
+    if (painted.bounds.IsEmpty())
         return;
     clip_.clear();
-    for (const TRect& r : painted.Rects)
+    for (const TRect& r : painted.rects)
         clip_.push_back({static_cast<short>(r.Left), static_cast<short>(r.Top), static_cast<unsigned short>(r.Width()),
                          static_cast<unsigned short>(r.Height())});
-    const TRect& box = painted.Bounds;
+    const TRect& box = painted.bounds;
     XSetClipRectangles(dpy_, copyGc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()), Unsorted);
     XCopyArea(dpy_, pixmap_, window_, copyGc_, static_cast<int>(box.Left), static_cast<int>(box.Top),
               static_cast<unsigned>(box.Width()), static_cast<unsigned>(box.Height()), static_cast<int>(box.Left),
