@@ -35,6 +35,7 @@ public:
     void PaintPending();
 
 private:
+    void Present(const Painted& painted);
     // Makes the pixmap anew when the client area outgrows it, if the server can.
     void EnsurePixmap(TSize client);
     bool ReplacePixmap(TSize size);

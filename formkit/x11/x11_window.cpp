@@ -163,8 +163,9 @@ void X11Window::OnClientMessage(const XClientMessageEvent& ev)
         events_.CloseRequested();
 }
 
-// One CopyArea, clipped to the damaged rectangles, presents the whole result at once.
-// Without a pixmap as large as the client the damage is painted on the window itself.
+// Paints the damage into the pixmap and presents it with one CopyArea, so the whole
+// result shows at once. Without a pixmap as large as the client the damage is painted
+// on the window itself.
 void X11Window::PaintPending()
 {
     if (!needsPaint_)
@@ -177,7 +178,12 @@ void X11Window::PaintPending()
         return;
     }
     canvas_.Attach(pixmap_);
-    const Painted painted = events_.PaintDamage(canvas_, pixmapSize_);
+    Present(events_.PaintDamage(canvas_, pixmapSize_));
+}
+
+// Copies the painted box from the pixmap to the window, clipped to what was painted.
+void X11Window::Present(const Painted& painted)
+{
     if (painted.bounds.IsEmpty())
         return;
     clip_.clear();
