@@ -63,18 +63,26 @@ std::string ProgramOnSway::ProgramOutput()
     return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
 }
 
+std::optional<Picture> ProgramOnSway::GrabClient()
+{
+    if (std::optional<View> now = sway_->FindView(kAppId))
+        view_ = now;
+    return sway_->Grab(view_->client);
+}
+
 bool ProgramOnSway::ShowsModel(const FieldModel& model, const std::string& where, bool unchanged,
                                std::chrono::milliseconds timeout)
 {
     const Picture want = model.Render();
     std::optional<Picture> got;
+    auto grab = [&] { return GrabClient(); };
     bool ok = e2e::WaitUntil(timeout * SlowFactor(), [&] {
-        got = sway_->Grab(view_->client);
+        got = grab();
         return (got && *got == want) || !program_.Running();
     }, 0ms);
     const auto until = std::chrono::steady_clock::now() + 300ms;
     while (ok && unchanged && program_.Running() && std::chrono::steady_clock::now() < until) {
-        got = sway_->Grab(view_->client);
+        got = grab();
         ok = got && *got == want;
     }
     if (!program_.Running()) {

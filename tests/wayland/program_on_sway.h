@@ -49,6 +49,9 @@ protected:
     void TearDown() override;
     std::string ProgramOutput();
 
+    // The client area's pixels, where sway has it now: it places a new window again once
+    // the window has its title bar, which may come after the first look.
+    std::optional<Picture> GrabClient();
     // Waits until the client area shows exactly the model's picture. A step that should
     // change nothing is watched for a while instead, since the old picture shows at once.
     bool ShowsModel(const FieldModel& model, const std::string& where, bool unchanged = false,

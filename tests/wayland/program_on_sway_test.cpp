@@ -24,11 +24,11 @@ using namespace std::chrono_literals;
 TEST_F(ProgramOnSway, OpensWithASquareFieldAndOneCentredTile)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(ShowsModel(FieldModel{}, "at start", false, 10s));
     EXPECT_EQ(view_->title, "Ostrevan");
     EXPECT_EQ(view_->client.width, 242);
     EXPECT_EQ(view_->client.height, 242);
     EXPECT_GT(view_->title_bar, 0) << "sway drew no title bar: the window asked for no server-side frame";
-    EXPECT_TRUE(ShowsModel(FieldModel{}, "at start", false, 10s));
 }
 
 TEST_F(ProgramOnSway, ClosingEndsTheProgramWithStatusZero)
@@ -125,7 +125,7 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
         ChildProcess typist = sway_->Hold(hold.keysym, hold.mods, held);
         std::size_t shown = 0;
         while (typist.Running()) {
-            const std::optional<Picture> got = sway_->Grab(view_->client);
+            const std::optional<Picture> got = GrabClient();
             ASSERT_TRUE(got) << "the window could not be read" << ProgramOutput();
             const std::optional<std::size_t> n = steps_shown(*got, shown);
             ASSERT_TRUE(n) << "while the key was held the window showed a picture that is no whole number of steps "
@@ -137,7 +137,7 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
         std::optional<Picture> got, previous;
         e2e::WaitUntil(3s, [&] {
             previous = got;
-            got = sway_->Grab(view_->client);
+            got = GrabClient();
             return got && previous && *got == *previous;
         }, 500ms);
         ASSERT_TRUE(got);
@@ -165,7 +165,7 @@ TEST_F(ProgramOnSway, AtScaleTwoTheLayoutIsScaledAndTheStepsAreNot)
         const Picture want = model.Render();
         std::optional<Picture> got;
         const bool ok = e2e::WaitUntil(3s * SlowFactor(), [&] {
-            got = sway_->Grab(view_->client);
+            got = GrabClient();
             return got && *got == want;
         }, 0ms);
         EXPECT_TRUE(ok) << where << ": " << model.Describe() << "\n  "

@@ -244,15 +244,15 @@ std::optional<View> SwaySession::FindView(const std::string& app_id)
 std::optional<View> SwaySession::WaitForView(const std::string& app_id, ChildProcess& client,
                                              std::chrono::milliseconds timeout)
 {
-    // Mapped, focused, and in the same place on two looks in a row: sway places a new
-    // floating window once it knows its size.
+    // Mapped, focused, and in the same place on two looks 50 ms apart: sway places a
+    // new floating window once it knows its size, and again once it has its frame.
     std::optional<View> view, last;
     auto settled = [&] { return view && last && view->focused && view->client.width > 0 && view->client == last->client; };
     WaitUntil(timeout, [&] {
         last = view;
         view = FindView(app_id);
         return settled() || !client.Running();
-    }, 20ms);
+    }, 50ms);
     if (!client.Running() || !settled())
         return std::nullopt;
     return view;
