@@ -36,6 +36,9 @@ bool OnPath(const char* program)
 
 namespace {
 
+// How long sway waits for a client to answer a configure before it goes on without it.
+constexpr auto kTransactionTimeout = 200ms;
+
 // The tests' sway: one output, floating windows for the program and the floor (so that
 // they keep the size they ask for), a title bar drawn by sway, quick key repeat, and no
 // key bindings, so that every key reaches the client.
@@ -297,8 +300,15 @@ bool SwaySession::ResizeClient(const std::string& app_id, int width, int height,
         });
         if (!view)
             return false;
-        if (view->client.width == width && view->client.height == height)
+        if (view->client.width == width && view->client.height == height) {
+            // sway reports the size it asked for at once, but holds a configure back while
+            // the client has not yet answered an earlier one (for up to its 200 ms
+            // transaction timeout). Keys typed before that configure goes out reach the
+            // client ahead of it, at the old width; after this wait every configure
+            // asked for has been sent, so the next key comes after it.
+            std::this_thread::sleep_for(kTransactionTimeout + 50ms);
             return true;
+        }
         extra_w += width - view->client.width;
         extra_h += height - view->client.height;
     }
