@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The Wayland backend's bookkeeping without a compositor: which buffer to draw into and
-// what it must copy first, and a held key's repeat schedule.
+// what it must copy first, a held key's repeat schedule, buffer and logical pixels.
 #include "formkit/wayland/buffer_book.h"
 #include "formkit/wayland/key_repeat.h"
+#include "formkit/wayland/surface_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,49 @@ TEST(KeyRepeat, ALateTimerCatchesUpWithinASecondsWorth)
     EXPECT_EQ(r.RepeatsFor(1), 1u);
     EXPECT_EQ(r.RepeatsFor(3), 3u);
     EXPECT_EQ(r.RepeatsFor(1000), 25u);
+}
+
+// The layout's client at each scale, in buffer pixels, and what the compositor is told.
+TEST(SurfaceScale, ClientsInBufferPixelsAndTheirLogicalSize)
+{
+    const struct {
+        const char* name;
+        SurfaceScale scale;
+        TSize client, logical, buffer;
+    } cases[] = {
+        {"scale 1", {1, 0}, {242, 242}, {242, 242}, {242, 242}},
+        {"scale 2: the layout at 192 dpi", {2, 0}, {484, 484}, {242, 242}, {484, 484}},
+        {"scale 3", {3, 0}, {726, 726}, {242, 242}, {726, 726}},
+        {"an odd client at scale 2 covers whole logical pixels", {2, 0}, {485, 300}, {243, 150}, {486, 300}},
+        {"a 484 layout moved to a scale 1 output is 484 logical", {1, 0}, {484, 484}, {484, 484}, {484, 484}},
+        {"fractional 1.5: the buffer is the client", {1, 180}, {363, 363}, {242, 242}, {363, 363}},
+        {"fractional 1.25 rounds to the nearest", {1, 150}, {303, 303}, {242, 242}, {303, 303}},
+        {"a 1-pixel client is never 0 logical", {1, 180}, {1, 1}, {1, 1}, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.scale.Logical(c.client), c.logical) << c.name;
+        EXPECT_EQ(c.scale.Buffer(c.client), c.buffer) << c.name;
+    }
+}
+
+// A configure's logical size comes back as the buffer pixels it covers.
+TEST(SurfaceScale, ConfiguredLogicalSizesInBufferPixels)
+{
+    const struct {
+        const char* name;
+        SurfaceScale scale;
+        std::int32_t logical, buffer;
+    } cases[] = {
+        {"scale 1", {1, 0}, 300, 300},
+        {"scale 2", {2, 0}, 300, 600},
+        {"fractional 1.5", {1, 180}, 242, 363},
+        {"fractional 1.25, half up", {1, 150}, 242, 303},
+        {"fractional 1.75", {1, 210}, 100, 175},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.scale.ToBuffer(c.logical), c.buffer) << c.name;
+        EXPECT_EQ(c.scale.ToLogical(c.buffer), c.logical) << c.name << ": and back";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "formkit/backend.h"
 #include "formkit/wayland/buffer_book.h"
 #include "formkit/wayland/key_repeat.h"
+#include "formkit/wayland/surface_scale.h"
 
 #include <wayland-client.h>
 
@@ -178,8 +179,6 @@ private:
     void Commit(std::size_t slot, std::span<const TRect> damage);
     TSize SurfaceSize() const;       // logical
     TSize BufferSize() const;        // what is attached: the client, rounded up to whole logical pixels
-    std::int32_t ToBuffer(std::int32_t logical) const;
-    std::int32_t ToLogical(std::int32_t buffer) const;
     void ApplyScale();
     static const wl_surface_listener kSurfaceListener;
     static const wl_buffer_listener kBufferListener;
@@ -206,8 +205,7 @@ private:
     TSize client_;                   // buffer pixels
     TSize pendingLogical_;           // from the toplevel's configure, until the surface's
     std::vector<const Output*> entered_;
-    std::int32_t bufferScale_ = 1;   // integer scale (1 where the fractional one applies)
-    std::uint32_t fractional120_ = 0;  // preferred fractional scale in 120ths, 0 = none
+    SurfaceScale scale_;
     std::int32_t appliedScale_ = 0;  // what the surface was last told
     TSize appliedLogical_;
 

@@ -95,7 +95,7 @@ void WaylandWindow::AwaitFirstConfigure()
 void WaylandWindow::Configured(TSize logical)
 {
     if (logical.Width > 0 && logical.Height > 0) {
-        const TSize client{ToBuffer(logical.Width), ToBuffer(logical.Height)};
+        const TSize client{scale_.ToBuffer(logical.Width), scale_.ToBuffer(logical.Height)};
         if (client != client_) {
             client_ = client;
             events_.ClientResized(client_);
@@ -126,7 +126,7 @@ TFrame WaylandWindow::Frame() const
         return {};
     int x = 0, y = 0;
     libdecor_frame_translate_coordinate(frame_, 0, 0, &x, &y);
-    return {ToBuffer(x), ToBuffer(y), ToBuffer(x), 0};
+    return {scale_.ToBuffer(x), scale_.ToBuffer(y), scale_.ToBuffer(x), 0};
 }
 
 void WaylandWindow::SetCaption(const std::string& caption)

@@ -73,7 +73,7 @@ const wp_fractional_scale_v1_listener WaylandWindow::kFractionalListener = {OnPr
 
 WaylandWindow::WaylandWindow(Globals& globals, std::int32_t layoutScale, const WindowSpec& spec, WindowEvents& events)
     : globals_(globals), events_(events), color_(spec.color),
-      client_{std::max(spec.client.Width, 1), std::max(spec.client.Height, 1)}, bufferScale_(layoutScale)
+      client_{std::max(spec.client.Width, 1), std::max(spec.client.Height, 1)}, scale_{layoutScale, 0}
 {
     surface_ = wl_compositor_create_surface(globals_.compositor);
     wl_surface_add_listener(surface_, &kSurfaceListener, this);
@@ -132,31 +132,8 @@ void WaylandWindow::Destroy()
 
 // ---- sizes and scale ----
 
-std::int32_t WaylandWindow::ToBuffer(std::int32_t logical) const
-{
-    if (fractional120_)
-        return static_cast<std::int32_t>((std::int64_t{logical} * fractional120_ + 60) / 120);
-    return logical * bufferScale_;
-}
-
-std::int32_t WaylandWindow::ToLogical(std::int32_t buffer) const
-{
-    if (fractional120_)
-        return static_cast<std::int32_t>(std::max<std::int64_t>((std::int64_t{buffer} * 120 + fractional120_ / 2) / fractional120_, 1));
-    return (buffer + bufferScale_ - 1) / bufferScale_;
-}
-
-TSize WaylandWindow::SurfaceSize() const { return {ToLogical(client_.Width), ToLogical(client_.Height)}; }
-
-// The attached buffer: the client, rounded up to whole logical pixels at an integer
-// scale (the compositor wants a buffer that divides by it).
-TSize WaylandWindow::BufferSize() const
-{
-    if (fractional120_)
-        return client_;
-    const TSize s = SurfaceSize();
-    return {s.Width * bufferScale_, s.Height * bufferScale_};
-}
+TSize WaylandWindow::SurfaceSize() const { return scale_.Logical(client_); }
+TSize WaylandWindow::BufferSize() const { return scale_.Buffer(client_); }
 
 // The buffer scale follows the outputs the surface is on (the largest of their
 // scales); the layout keeps its size in buffer pixels, so the window's size on the
@@ -165,14 +142,14 @@ void WaylandWindow::OutputsChanged(const Output* gone)
 {
     if (gone)
         entered_.erase(std::remove(entered_.begin(), entered_.end(), gone), entered_.end());
-    if (fractional120_ || entered_.empty())
+    if (scale_.fractional120 || entered_.empty())
         return;
     std::int32_t scale = 1;
     for (const Output* o : entered_)
         scale = std::max(scale, o->scale);
-    if (scale == bufferScale_)
+    if (scale == scale_.integer)
         return;
-    bufferScale_ = scale;
+    scale_.integer = scale;
     events_.Exposed({0, 0, client_.Width, client_.Height});
     CommitFrameState();
 }
@@ -196,10 +173,9 @@ void WaylandWindow::OnLeave(void* data, wl_surface*, wl_output* output)
 void WaylandWindow::OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale)
 {
     auto* self = static_cast<WaylandWindow*>(data);
-    if (scale == 0 || scale == self->fractional120_)
+    if (scale == 0 || scale == self->scale_.fractional120)
         return;
-    self->fractional120_ = scale;
-    self->bufferScale_ = 1;
+    self->scale_ = {1, scale};
     self->events_.Exposed({0, 0, self->client_.Width, self->client_.Height});
     self->CommitFrameState();
 }
@@ -207,16 +183,16 @@ void WaylandWindow::OnPreferredScale(void* data, wp_fractional_scale_v1*, std::u
 // Tells the surface how its buffer maps to the screen, when that changed.
 void WaylandWindow::ApplyScale()
 {
-    if (viewport_ && fractional120_) {
+    if (viewport_ && scale_.fractional120) {
         const TSize logical = SurfaceSize();
         if (logical != appliedLogical_) {
             wp_viewport_set_destination(viewport_, logical.Width, logical.Height);
             appliedLogical_ = logical;
         }
     }
-    if (bufferScale_ != appliedScale_) {
-        wl_surface_set_buffer_scale(surface_, bufferScale_);
-        appliedScale_ = bufferScale_;
+    if (scale_.integer != appliedScale_) {
+        wl_surface_set_buffer_scale(surface_, scale_.integer);
+        appliedScale_ = scale_.integer;
     }
 }
 
@@ -347,7 +323,8 @@ void WaylandWindow::Commit(std::size_t slot, std::span<const TRect> damage)
         if (inBuffer)
             wl_surface_damage_buffer(surface_, x, y, w, h);
         else  // surface coordinates, rounded outwards
-            wl_surface_damage(surface_, x / bufferScale_, y / bufferScale_, ToLogical(w) + 1, ToLogical(h) + 1);
+            wl_surface_damage(surface_, x / scale_.integer, y / scale_.integer, scale_.ToLogical(w) + 1,
+                              scale_.ToLogical(h) + 1);
     }
     frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &kFrameListener, this);

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// Buffer and logical pixels; see surface_scale.h.
+#include "formkit/wayland/surface_scale.h"
+
+#include <algorithm>
+
+namespace formkit::wayland {
+
+std::int32_t SurfaceScale::ToBuffer(std::int32_t logical) const
+{
+    if (fractional120)
+        return static_cast<std::int32_t>((std::int64_t{logical} * fractional120 + 60) / 120);
+    return logical * integer;
+}
+
+std::int32_t SurfaceScale::ToLogical(std::int32_t buffer) const
+{
+    std::int64_t logical = 0;
+    if (fractional120)
+        logical = (std::int64_t{buffer} * 120 + fractional120 / 2) / fractional120;
+    else
+        logical = (std::int64_t{buffer} + integer - 1) / integer;
+    return static_cast<std::int32_t>(std::max<std::int64_t>(logical, 1));
+}
+
+TSize SurfaceScale::Buffer(TSize client) const
+{
+    if (fractional120)
+        return client;
+    const TSize logical = Logical(client);
+    return {logical.Width * integer, logical.Height * integer};
+}
+
+}  // namespace formkit::wayland
