@@ -31,9 +31,12 @@ Subject MakeSubject(std::string name, std::vector<std::string> argv, std::vector
 
 double Spawn(Subject& s, const std::string& display, const std::string& logDir)
 {
+    // The program reaches the benchmark's X server only: a Wayland session's
+    // compositor, which it would otherwise prefer, is left out.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0 &&
+            std::strncmp(*e, "WAYLAND_SOCKET=", 15) != 0)
             env.emplace_back(*e);
     env.push_back("DISPLAY=" + display);
     env.insert(env.end(), s.Env.begin(), s.Env.end());
