@@ -319,12 +319,13 @@ void TForm::KeyDown(Word key, TShiftState shift)
 void TForm::ClientResized(TSize client) { client_ = client; }
 
 // Turns each changed control into damage: where it was last painted and where it is now.
+// It is painted in the paint that called this, so it asks for no other.
 void TForm::TakeDirtyControls()
 {
     for (TControl* c : dirty_) {
-        Damage(c->painted_);
+        damage_.push_back(c->painted_);
         c->painted_ = c->Visible() ? c->BoundsRect() : TRect{};
-        Damage(c->painted_);
+        damage_.push_back(c->painted_);
         c->dirty_ = false;
     }
     dirty_.clear();
