@@ -10,12 +10,8 @@
 #include "formkit/backend.h"
 #include "formkit/errors.h"
 #include "formkit/win32/win32_keys.h"
-
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "formkit/win32/win32_surface.h"
+#include "formkit/win32/win32_text.h"
 
 #include <algorithm>
 #include <exception>
@@ -27,6 +23,10 @@ namespace formkit {
 
 namespace {
 
+using win32::LastErrorText;
+using win32::Narrow;
+using win32::Widen;
+
 constexpr wchar_t kFormClassName[] = L"formkit.TForm";
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
@@ -34,45 +34,6 @@ constexpr DWORD kFormExStyle = 0;
 // A failure inside a window procedure cannot unwind through the system's frames that
 // called it: it is kept here, the message loop stops, and Run throws it on.
 std::exception_ptr failureInProc;
-
-std::wstring Widen(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& wide)
-{
-    if (wide.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
-    return utf8;
-}
-
-// The system's text for the calling thread's last error, on one line.
-std::string LastErrorText()
-{
-    const DWORD code = GetLastError();
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string s = n && text ? Narrow(std::wstring(text, n)) : "error " + std::to_string(code);
-    if (text)
-        LocalFree(text);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
-        s.pop_back();
-    std::replace(s.begin(), s.end(), '\n', ' ');
-    std::replace(s.begin(), s.end(), '\r', ' ');
-    return s;
-}
 
 // The outer size of a window of the form's style around a client area of this size.
 RECT OuterAround(TSize client)
@@ -82,28 +43,9 @@ RECT OuterAround(TSize client)
     return r;
 }
 
-// Fills rectangles on the window's memory device context.
-class MemoryCanvas final : public Canvas {
-public:
-    void Attach(HDC dc) { dc_ = dc; }
-
-    void FillRect(const TRect& r, TColor c) override
-    {
-        // The system colours are looked up now, so a changed colour scheme shows at the next paint.
-        const COLORREF colour = IsSystemColor(c) ? GetSysColor(static_cast<int>(c & ~kSystemColor)) : static_cast<COLORREF>(c);
-        SetDCBrushColor(dc_, colour);
-        const RECT rc{static_cast<LONG>(r.Left), static_cast<LONG>(r.Top), static_cast<LONG>(r.Right), static_cast<LONG>(r.Bottom)};
-        ::FillRect(dc_, &rc, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-    }
-
-private:
-    HDC dc_ = nullptr;
-};
-
 class Win32Window final : public NativeWindow {
 public:
     Win32Window(HINSTANCE instance, const WindowSpec& spec, WindowEvents& events);
-    ~Win32Window() override;
 
     TFrame Frame() const override;
     TSize SetClientSize(TSize client) override;
@@ -122,18 +64,14 @@ private:
     void OnPaint();
     void ExposeUpdateRegion();
     void Present(const Painted& painted);
-    // Makes the bitmap anew when the client area outgrows it.
-    void EnsureBitmap(TSize client);
 
     WindowEvents& events_;
-    HWND hwnd_ = nullptr;
-    HDC memoryDc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ firstBitmap_ = nullptr;
-    TSize bitmapSize_;
     TSize client_;
-    MemoryCanvas canvas_;
+    win32::MemorySurface surface_;
+    win32::DcCanvas canvas_;
     std::vector<char> regionData_;
+    // Last, so that it goes first: the window's last messages still find the rest.
+    win32::OwnedWindow hwnd_;
 };
 
 class Win32Backend final : public Backend {
@@ -148,8 +86,8 @@ public:
 
 private:
     HINSTANCE instance_ = GetModuleHandleW(nullptr);
-    HICON icon_ = nullptr;
-    HICON smallIcon_ = nullptr;
+    win32::OwnedIcon icon_;
+    win32::OwnedIcon smallIcon_;
 };
 
 // ---- Win32Backend ----
@@ -157,31 +95,27 @@ private:
 // Registers the one window class every form uses, with the program's icon in both sizes.
 Win32Backend::Win32Backend()
 {
-    icon_ = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                          GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-    smallIcon_ = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    icon_.Reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                              GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR)));
+    smallIcon_.Reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
+    // Every size change repaints the whole client area: a window that shrinks keeps no
+    // content on which the next copy could rely (Wine drops it when it had no room for it).
+    wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = Win32Window::StaticProc;
     wc.hInstance = instance_;
-    wc.hIcon = icon_;
-    wc.hIconSm = smallIcon_;
+    wc.hIcon = icon_.Get();
+    wc.hIconSm = smallIcon_.Get();
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = nullptr;  // every pixel of the client area comes from the memory bitmap
+    wc.hbrBackground = nullptr;  // every pixel of the client area comes from the form's paint
     wc.lpszClassName = kFormClassName;
     if (!RegisterClassExW(&wc))
         throw EPlatformError("cannot register the window class: " + LastErrorText());
 }
 
-Win32Backend::~Win32Backend()
-{
-    UnregisterClassW(kFormClassName, instance_);
-    if (icon_)
-        DestroyIcon(icon_);
-    if (smallIcon_)
-        DestroyIcon(smallIcon_);
-}
+Win32Backend::~Win32Backend() { UnregisterClassW(kFormClassName, instance_); }
 
 std::unique_ptr<NativeWindow> Win32Backend::OpenWindow(const WindowSpec& spec, WindowEvents& events)
 {
@@ -209,52 +143,27 @@ int Win32Backend::Run()
 // program declares itself aware of the real one, which it does not).
 int Win32Backend::ScreenDpi()
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen)
-        ReleaseDC(nullptr, screen);
+    const win32::WindowDc screen(nullptr);
+    const int dpi = screen.Get() ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 0;
     return dpi > 0 ? dpi : 96;
 }
 
 // ---- Win32Window ----
 
 // Creates the window, hidden, with its outer corner and its client size as the
-// WindowSpec gives them.
+// WindowSpec gives them. Whatever it made before a failure frees itself.
 Win32Window::Win32Window(HINSTANCE instance, const WindowSpec& spec, WindowEvents& events)
     : events_(events), client_{std::max(spec.client.Width, 1), std::max(spec.client.Height, 1)}
 {
-    HDC screen = GetDC(nullptr);
-    memoryDc_ = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-    if (!memoryDc_)
-        throw EPlatformError("cannot make an off-screen drawing surface: " + LastErrorText());
-    EnsureBitmap(client_);
-
+    surface_.Cover(client_);
     const RECT outer = OuterAround(client_);
-    hwnd_ = CreateWindowExW(kFormExStyle, kFormClassName, Widen(spec.caption).c_str(), kFormStyle, spec.left, spec.top,
-                            outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, this);
-    if (!hwnd_ || failureInProc) {
-        const std::string why = LastErrorText();
-        if (hwnd_)
-            DestroyWindow(hwnd_);
-        DeleteDC(memoryDc_);
-        DeleteObject(bitmap_);
-        if (failureInProc)
-            std::rethrow_exception(std::exchange(failureInProc, nullptr));
-        throw EPlatformError("cannot create the main window: " + why);
-    }
-}
-
-Win32Window::~Win32Window()
-{
-    if (hwnd_)
-        DestroyWindow(hwnd_);
-    if (memoryDc_) {
-        SelectObject(memoryDc_, firstBitmap_);
-        DeleteDC(memoryDc_);
-    }
-    if (bitmap_)
-        DeleteObject(bitmap_);
+    // The window procedure takes the handle as soon as the window exists (WM_NCCREATE).
+    CreateWindowExW(kFormExStyle, kFormClassName, Widen(spec.caption).c_str(), kFormStyle, spec.left, spec.top,
+                    outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, this);
+    if (failureInProc)
+        std::rethrow_exception(std::exchange(failureInProc, nullptr));
+    if (!hwnd_)
+        throw EPlatformError("cannot create the main window: " + LastErrorText());
 }
 
 // The frame of the form's style around the client area: the caption and the sizing border.
@@ -270,63 +179,43 @@ TSize Win32Window::SetClientSize(TSize client)
 {
     client = {std::max(client.Width, 1), std::max(client.Height, 1)};
     const RECT outer = OuterAround(client);
-    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+    SetWindowPos(hwnd_.Get(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT now{};
-    GetClientRect(hwnd_, &now);
+    GetClientRect(hwnd_.Get(), &now);
     client_ = {std::max<int>(now.right, 1), std::max<int>(now.bottom, 1)};
-    EnsureBitmap(client_);
+    surface_.Cover(client_);  // done already by the WM_SIZE on the way, unless the window is minimised
     return client_;
 }
 
 void Win32Window::SetPosition(std::int32_t left, std::int32_t top)
 {
-    SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_.Get(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32Window::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_, Widen(caption).c_str()); }
+void Win32Window::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_.Get(), Widen(caption).c_str()); }
 
 // Asks for a WM_PAINT without declaring any of the window invalid: the form knows its
 // damage itself and hands it over when the paint comes, once the queue is empty.
 void Win32Window::Invalidate()
 {
     if (hwnd_)
-        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INTERNALPAINT);
+        RedrawWindow(hwnd_.Get(), nullptr, nullptr, RDW_INTERNALPAINT);
 }
 
 void Win32Window::Show()
 {
-    ShowWindow(hwnd_, SW_SHOWNORMAL);
-    SetForegroundWindow(hwnd_);
-    SetFocus(hwnd_);
-    UpdateWindow(hwnd_);
-}
-
-void Win32Window::EnsureBitmap(TSize client)
-{
-    const auto grown = GrownSurface(bitmapSize_, client);
-    if (!grown)
-        return;
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, grown->Width, grown->Height);
-    ReleaseDC(nullptr, screen);
-    if (!bitmap)
-        throw EPlatformError("cannot make an off-screen bitmap of " + std::to_string(grown->Width) + "x" +
-                             std::to_string(grown->Height) + " pixels: " + LastErrorText());
-    HGDIOBJ old = SelectObject(memoryDc_, bitmap);
-    if (!firstBitmap_)
-        firstBitmap_ = old;
-    if (bitmap_)
-        DeleteObject(bitmap_);
-    bitmap_ = bitmap;
-    bitmapSize_ = *grown;
+    ShowWindow(hwnd_.Get(), SW_SHOWNORMAL);
+    SetForegroundWindow(hwnd_.Get());
+    SetFocus(hwnd_.Get());
+    UpdateWindow(hwnd_.Get());
 }
 
 LRESULT CALLBACK Win32Window::StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE) {
         auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
+        self->hwnd_.Reset(hwnd);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -334,7 +223,7 @@ LRESULT CALLBACK Win32Window::StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
+        self->hwnd_.Forget();  // the system has destroyed it
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     try {
@@ -383,7 +272,7 @@ LRESULT Win32Window::Proc(UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return DefWindowProcW(hwnd_, msg, wParam, lParam);
+    return DefWindowProcW(hwnd_.Get(), msg, wParam, lParam);
 }
 
 // Tab's meaning (focus moves) is the form's business, so every key goes to it.
@@ -400,61 +289,65 @@ void Win32Window::OnSize(WPARAM kind, LPARAM size)
     if (kind == SIZE_MINIMIZED)
         return;
     const TSize client{std::max<int>(LOWORD(size), 1), std::max<int>(HIWORD(size), 1)};
-    EnsureBitmap(client);
+    surface_.Cover(client);
     client_ = client;
     events_.ClientResized(client);
 }
 
 // Hands the form what the system found invalid, lets it paint all its damage into the
-// memory bitmap, and presents that.
+// memory bitmap, and presents that. While no bitmap as large as the window can be
+// had, the form paints straight onto the window instead: more flicker, but nothing
+// left undrawn.
 void Win32Window::OnPaint()
 {
     ExposeUpdateRegion();
     PAINTSTRUCT ps;
-    BeginPaint(hwnd_, &ps);  // validates what the system had marked; the copy below covers it
-    EndPaint(hwnd_, &ps);
-    canvas_.Attach(memoryDc_);
-    Present(events_.PaintDamage(canvas_, bitmapSize_));
+    BeginPaint(hwnd_.Get(), &ps);  // validates what the system had marked; the paint below covers it
+    EndPaint(hwnd_.Get(), &ps);
+    if (!surface_.HasBitmap()) {
+        const win32::WindowDc window(hwnd_.Get());
+        canvas_.Attach(window.Get());
+        events_.PaintDamage(canvas_, client_);
+        return;
+    }
+    canvas_.Attach(surface_.Dc());
+    Present(events_.PaintDamage(canvas_, surface_.Size()));
 }
 
 // What the system marked invalid (newly uncovered, or grown into) is damage to the form.
 void Win32Window::ExposeUpdateRegion()
 {
-    HRGN update = CreateRectRgn(0, 0, 0, 0);
-    const int kind = GetUpdateRgn(hwnd_, update, FALSE);
-    if (kind != ERROR && kind != NULLREGION) {
-        const DWORD bytes = GetRegionData(update, 0, nullptr);
-        regionData_.resize(bytes);
-        auto* data = reinterpret_cast<RGNDATA*>(regionData_.data());
-        if (bytes && GetRegionData(update, bytes, data)) {
-            const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
-            for (DWORD i = 0; i < data->rdh.nCount; ++i)
-                events_.Exposed({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
-        }
-    }
-    DeleteObject(update);
+    const win32::OwnedRegion update(CreateRectRgn(0, 0, 0, 0));
+    const int kind = update ? GetUpdateRgn(hwnd_.Get(), update.Get(), FALSE) : ERROR;
+    if (kind == ERROR || kind == NULLREGION)
+        return;
+    const DWORD bytes = GetRegionData(update.Get(), 0, nullptr);
+    regionData_.resize(bytes);
+    auto* data = reinterpret_cast<RGNDATA*>(regionData_.data());
+    if (!bytes || !GetRegionData(update.Get(), bytes, data))
+        return;
+    const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        events_.Exposed({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
 }
 
-// One BitBlt of the painted box, clipped to the painted rectangles.
+// One BitBlt of the painted box from the memory bitmap, clipped to the painted rectangles.
 void Win32Window::Present(const Painted& painted)
 {
-    if (painted.bounds.IsEmpty())
+    const win32::OwnedRegion clip(CreateRectRgn(0, 0, 0, 0));
+    if (painted.bounds.IsEmpty() || !clip)
         return;
-    HRGN clip = CreateRectRgn(0, 0, 0, 0);
     for (const TRect& r : painted.rects) {
-        HRGN piece = CreateRectRgn(static_cast<int>(r.Left), static_cast<int>(r.Top), static_cast<int>(r.Right),
-                                   static_cast<int>(r.Bottom));
-        CombineRgn(clip, clip, piece, RGN_OR);
-        DeleteObject(piece);
+        const win32::OwnedRegion piece(CreateRectRgn(static_cast<int>(r.Left), static_cast<int>(r.Top),
+                                                     static_cast<int>(r.Right), static_cast<int>(r.Bottom)));
+        CombineRgn(clip.Get(), clip.Get(), piece.Get(), RGN_OR);
     }
     const TRect& box = painted.bounds;
-    HDC screen = GetDC(hwnd_);
-    SelectClipRgn(screen, clip);
-    BitBlt(screen, static_cast<int>(box.Left), static_cast<int>(box.Top), static_cast<int>(box.Width()),
-           static_cast<int>(box.Height()), memoryDc_, static_cast<int>(box.Left), static_cast<int>(box.Top), SRCCOPY);
-    SelectClipRgn(screen, nullptr);
-    ReleaseDC(hwnd_, screen);
-    DeleteObject(clip);
+    const win32::WindowDc screen(hwnd_.Get());
+    SelectClipRgn(screen.Get(), clip.Get());
+    BitBlt(screen.Get(), static_cast<int>(box.Left), static_cast<int>(box.Top), static_cast<int>(box.Width()),
+           static_cast<int>(box.Height()), surface_.Dc(), static_cast<int>(box.Left), static_cast<int>(box.Top), SRCCOPY);
+    SelectClipRgn(screen.Get(), nullptr);
 }
 
 }  // namespace

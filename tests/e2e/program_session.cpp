@@ -18,6 +18,21 @@
 
 namespace e2e {
 
+namespace {
+
+// The model's picture of one part of the client area, for a client too large to draw whole.
+Picture PartOf(const FieldModel& model, const ScreenRect& part)
+{
+    const TileLook look = TileLook::Bevelled();
+    Picture p(part.width, part.height, kWhite);
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x)
+            p.At(x, y) = model.Expected(look, part.x + x, part.y + y);
+    return p;
+}
+
+}  // namespace
+
 std::string ProgramCommand()
 {
     const char* cmd = std::getenv("OSTREVAN_E2E_COMMAND");
@@ -158,12 +173,12 @@ std::string ProgramSession::ProgramOutput()
 }
 
 // True while the window keeps showing want for 300 ms.
-bool ProgramSession::Holds(const Picture& want, std::optional<Picture>& got)
+bool ProgramSession::Holds(const Picture& want, std::optional<Picture>& got, const ScreenRect* part)
 {
     const auto until = std::chrono::steady_clock::now() + 300ms;
     while (program_.Running() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(15ms);
-        got = x_->Grab(window_);
+        got = x_->Grab(window_, part);
         if (!got || *got != want)
             return false;
     }
@@ -171,16 +186,16 @@ bool ProgramSession::Holds(const Picture& want, std::optional<Picture>& got)
 }
 
 bool ProgramSession::WaitForPicture(const FieldModel& model, const std::string& where,
-                                    std::chrono::milliseconds timeout, bool unchanged)
+                                    std::chrono::milliseconds timeout, bool unchanged, const ScreenRect* part)
 {
-    const Picture want = model.Render();
+    const Picture want = part ? PartOf(model, *part) : model.Render();
     std::optional<Picture> got;
     bool ok = WaitUntil(timeout, [&] {
-        got = x_->Grab(window_);
+        got = x_->Grab(window_, part);
         return (got && *got == want) || !program_.Running();
     });
     if (ok && unchanged)
-        ok = Holds(want, got);
+        ok = Holds(want, got, part);
     if (!program_.Running()) {
         ADD_FAILURE() << where << ": the program " << DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
         return false;

@@ -78,12 +78,13 @@ protected:
     // launch.focus is false, to take the focus.
     void StartProgram(const Launch& launch = {});
 
-    // Waits until the window shows the model's picture; on a timeout adds a failure
+    // Waits until the window shows the model's picture (or, given part, that part of
+    // the client area, which must lie on the screen); on a timeout adds a failure
     // naming where, with the difference and the tiles found in the grab, and leaves
     // both pictures in failures/ beside the test. A step that should change nothing
     // is watched for a while too (unchanged), since the old picture shows at once.
     bool WaitForPicture(const FieldModel& model, const std::string& where, std::chrono::milliseconds timeout = 5s,
-                        bool unchanged = false);
+                        bool unchanged = false, const ScreenRect* part = nullptr);
 
     // Taps the key with the modifiers held, and tells the model what the handler gets.
     void Type(FieldModel& model, const Key& key, unsigned mods);
@@ -101,7 +102,7 @@ protected:
     Window window_ = 0;
 
 private:
-    bool Holds(const Picture& want, std::optional<Picture>& got);
+    bool Holds(const Picture& want, std::optional<Picture>& got, const ScreenRect* part);
     std::string SaveFailure(const std::optional<Picture>& got, const Picture& want);
 
     int saved_ = 0;

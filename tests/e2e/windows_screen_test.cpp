@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// What only the Windows build under Wine shows: how often its window paints, from
-// Wine's own message trace. Each test skips on any other build.
+// What only the Windows build under Wine shows: how often its window paints (from
+// Wine's own message trace), and how it fares when the window grows beyond what its
+// off-screen bitmap can follow. Each test skips on any other build.
 #include "program_session.h"
 #include "../wine/message_trace.h"
 #include "../wine/windows_view.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace e2e {
 namespace {
@@ -47,6 +50,50 @@ TEST_F(WindowsBuild, PaintsOncePerKey)
         if (const int n = paints.after_key[static_cast<std::size_t>(i)]; n != 1)
             wrong += "\n  key " + std::to_string(i + 1) + ": " + std::to_string(n) + " paints";
     EXPECT_TRUE(wrong.empty()) << "keys not painted exactly once:" << wrong;
+}
+
+// However far the window grows, the program keeps running and keeps drawing: a
+// memory bitmap it cannot make is no reason to stop. Windows lets a window grow a
+// little beyond the screen only, hence the large screen; on this one the bitmap for
+// the second resize does not fit beside the first one, and after it the window,
+// shrunk, must be drawn whole although Wine kept nothing of what it showed.
+TEST_F(WindowsBuild, KeepsDrawingThroughHugeResizes)
+{
+    constexpr int kScreen = 12000;
+    XServerOptions options;
+    options.screen = std::to_string(kScreen) + "x" + std::to_string(kScreen) + "x24";
+    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
+    for (int i = 0; i < 19; ++i)
+        Type(model, kLeft, kNoModifier);
+    ASSERT_TRUE(WaitForPicture(model, "at the left edge"));
+    const std::pair<int, int> sizes[] = {{8000, 8000}, {12000, 12000}, {400, 300}, {12000, 12000}};
+    for (const auto& [width, height] : sizes) {
+        const std::string where = "after a resize to " + std::to_string(width) + "x" + std::to_string(height);
+        // Windows may cut the size down to what it allows: take the size the window settles at.
+        x_->ResizeClient(window_, width, height, 3s);
+        std::optional<ScreenRect> now, before;
+        WaitUntil(5s, [&] {
+            before = now;
+            std::this_thread::sleep_for(200ms);
+            now = x_->RectOnScreen(window_);
+            return now && before && now->width == before->width && now->height == before->height;
+        });
+        ASSERT_TRUE(now && program_.Running()) << where << ": the window or the program is gone" << ProgramOutput();
+        model.Resize(now->width, now->height);
+        Type(model, kLetterA, kNoModifier);  // the ghosts placed afresh at the new width
+        Type(model, kDown, kNoModifier);
+        // What of the client area is on the screen: its top-left corner, its bottom-right
+        // corner, and a row across it through the tiles.
+        const int seen_w = std::min(now->width, kScreen - now->x);
+        const int seen_h = std::min(now->height, kScreen - now->y);
+        const int side = std::min({seen_w, seen_h, 300});
+        const ScreenRect parts[] = {{0, 0, side, side}, {seen_w - side, seen_h - side, side, side}, {0, 120, seen_w, 1}};
+        for (const ScreenRect& part : parts)
+            ASSERT_TRUE(WaitForPicture(model, where, 10s, false, &part));
+    }
 }
 
 }  // namespace
