@@ -62,7 +62,7 @@ private:
     void OnKeyDown(WPARAM wParam, LPARAM lParam);
     void OnSize(WPARAM kind, LPARAM size);
     void OnPaint();
-    void ExposeUpdateRegion();
+    bool ExposeUpdateRegion();
     void Present(const Painted& painted);
 
     WindowEvents& events_;
@@ -70,6 +70,7 @@ private:
     win32::MemorySurface surface_;
     win32::DcCanvas canvas_;
     std::vector<char> regionData_;
+    bool paintAsked_ = false;  // a WM_PAINT is on its way
     // Last, so that it goes first: the window's last messages still find the rest.
     win32::OwnedWindow hwnd_;
 };
@@ -196,11 +197,14 @@ void Win32Window::SetPosition(std::int32_t left, std::int32_t top)
 void Win32Window::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_.Get(), Widen(caption).c_str()); }
 
 // Asks for a WM_PAINT without declaring any of the window invalid: the form knows its
-// damage itself and hands it over when the paint comes, once the queue is empty.
+// damage itself and hands it over when the paint comes, once the queue is empty. One
+// request is enough until that paint.
 void Win32Window::Invalidate()
 {
-    if (hwnd_)
-        RedrawWindow(hwnd_.Get(), nullptr, nullptr, RDW_INTERNALPAINT);
+    if (!hwnd_ || paintAsked_)
+        return;
+    paintAsked_ = true;
+    RedrawWindow(hwnd_.Get(), nullptr, nullptr, RDW_INTERNALPAINT);
 }
 
 void Win32Window::Show()
@@ -278,8 +282,10 @@ LRESULT Win32Window::Proc(UINT msg, WPARAM wParam, LPARAM lParam)
 // Tab's meaning (focus moves) is the form's business, so every key goes to it.
 void Win32Window::OnKeyDown(WPARAM wParam, LPARAM lParam)
 {
-    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    BYTE keys[256];
+    const bool known = GetKeyboardState(keys);  // one question for both keys
+    const bool shift = known && (keys[VK_SHIFT] & 0x80);
+    const bool ctrl = known && (keys[VK_CONTROL] & 0x80);
     events_.KeyDown(win32::KeyFromVirtualKey(wParam), win32::ShiftFromKeyMessage(shift, ctrl, lParam));
 }
 
@@ -300,10 +306,14 @@ void Win32Window::OnSize(WPARAM kind, LPARAM size)
 // left undrawn.
 void Win32Window::OnPaint()
 {
-    ExposeUpdateRegion();
-    PAINTSTRUCT ps;
-    BeginPaint(hwnd_.Get(), &ps);  // validates what the system had marked; the paint below covers it
-    EndPaint(hwnd_.Get(), &ps);
+    if (ExposeUpdateRegion()) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd_.Get(), &ps);  // validates what the system had marked; the paint below covers it
+        EndPaint(hwnd_.Get(), &ps);
+    }
+    // Nothing invalid: the paint is the one Invalidate asked for, which the system asks
+    // for once only, and which needs no BeginPaint.
+    paintAsked_ = false;
     if (!surface_.HasBitmap()) {
         const win32::WindowDc window(hwnd_.Get());
         canvas_.Attach(window.Get());
@@ -314,21 +324,25 @@ void Win32Window::OnPaint()
     Present(events_.PaintDamage(canvas_, surface_.Size()));
 }
 
-// What the system marked invalid (newly uncovered, or grown into) is damage to the form.
-void Win32Window::ExposeUpdateRegion()
+// What the system marked invalid (newly uncovered, or grown into) is damage to the
+// form. False when nothing is invalid.
+bool Win32Window::ExposeUpdateRegion()
 {
     const win32::OwnedRegion update(CreateRectRgn(0, 0, 0, 0));
     const int kind = update ? GetUpdateRgn(hwnd_.Get(), update.Get(), FALSE) : ERROR;
-    if (kind == ERROR || kind == NULLREGION)
-        return;
-    const DWORD bytes = GetRegionData(update.Get(), 0, nullptr);
+    if (kind == NULLREGION)
+        return false;
+    const DWORD bytes = kind == ERROR ? 0 : GetRegionData(update.Get(), 0, nullptr);
     regionData_.resize(bytes);
     auto* data = reinterpret_cast<RGNDATA*>(regionData_.data());
-    if (!bytes || !GetRegionData(update.Get(), bytes, data))
-        return;
+    if (!bytes || !GetRegionData(update.Get(), bytes, data)) {
+        events_.Exposed({0, 0, client_.Width, client_.Height});  // the region unread: all of it
+        return true;
+    }
     const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
     for (DWORD i = 0; i < data->rdh.nCount; ++i)
         events_.Exposed({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+    return true;
 }
 
 // One BitBlt of the painted box from the memory bitmap, clipped to the painted rectangles.
