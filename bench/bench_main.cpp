@@ -34,26 +34,26 @@ Options ParseOptions(int argc, char** argv)
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i], v = argv[i + 1];
-        if (k == "--program") o.Program = v;
-        else if (k == "--floor-client") o.FloorClient = v;
-        else if (k == "--floor-mover") o.FloorMover = v;
-        else if (k == "--floor-buffered") o.FloorBuffered = v;
-        else if (k == "--floor-win32") o.FloorWin32 = v;
-        else if (k == "--wine-exe") o.WineExe = v;
-        else if (k == "--program-flat") o.ProgramFlat = v == "1";
+        if (k == "--program") o.program = v;
+        else if (k == "--floor-client") o.floorClient = v;
+        else if (k == "--floor-mover") o.floorMover = v;
+        else if (k == "--floor-buffered") o.floorBuffered = v;
+        else if (k == "--floor-win32") o.floorWin32 = v;
+        else if (k == "--wine-exe") o.wineExe = v;
+        else if (k == "--program-flat") o.programFlat = v == "1";
         else if (k == "--wrap") {
             std::istringstream words(v);
             for (std::string w; words >> w;)
-                o.Wrapper.push_back(w);
+                o.wrapper.push_back(w);
         }
-        else if (k == "--logs") o.Logs = v;
-        else if (k == "--launches") o.Launches = std::stoi(v);
-        else if (k == "--presses") o.Presses = std::stoi(v);
-        else if (k == "--burst") o.BurstPresses = std::stoi(v);
-        else if (k == "--idle") o.IdleSeconds = std::stod(v);
+        else if (k == "--logs") o.logs = v;
+        else if (k == "--launches") o.launches = std::stoi(v);
+        else if (k == "--presses") o.presses = std::stoi(v);
+        else if (k == "--burst") o.burstPresses = std::stoi(v);
+        else if (k == "--idle") o.idleSeconds = std::stod(v);
         else throw std::runtime_error("unknown option " + k);
     }
-    if (o.Program.empty() || o.FloorClient.empty() || o.FloorMover.empty())
+    if (o.program.empty() || o.floorClient.empty() || o.floorMover.empty())
         throw std::runtime_error("usage: ostrevan_bench --program P --floor-client F --floor-mover M [--floor-buffered B]\n"
                                  "  [--wine-exe E] [--floor-win32 W] [--logs DIR]\n"
                                  "  [--launches N] [--presses N] [--burst N] [--idle SECONDS] [--wrap 'PROFILER ARGS']");
@@ -63,29 +63,29 @@ Options ParseOptions(int argc, char** argv)
 SuiteResult NewResult(const std::string& title, const std::string& program, const Options& o)
 {
     SuiteResult r;
-    r.Title = title;
-    r.SizeProgram = SizeOf(program);
-    r.SizeFloorClient = SizeOf(o.FloorClient);
-    r.SizeFloorMover = SizeOf(o.FloorMover);
+    r.title = title;
+    r.sizeProgram = SizeOf(program);
+    r.sizeFloorClient = SizeOf(o.floorClient);
+    r.sizeFloorMover = SizeOf(o.floorMover);
     return r;
 }
 
 // The Linux build, under the wrapper if one is given.
 SuiteResult RunNative(const Options& o)
 {
-    SuiteResult r = NewResult("Linux build: " + o.Program, o.Program, o);
+    SuiteResult r = NewResult("Linux build: " + o.program, o.program, o);
     try {
-        std::vector<std::string> argv = o.Wrapper;
-        argv.push_back(o.Program);
+        std::vector<std::string> argv = o.wrapper;
+        argv.push_back(o.program);
         Subject program = MakeSubject("ostrevan", argv);
-        if (o.ProgramFlat)
-            program.Style = TileLook::Flat();
-        Subject buffered = MakeSubject("floor_buffered", {o.FloorBuffered, "192", "800"});
-        if (o.FloorBuffered.empty())
-            buffered.Argv.clear();
-        RunSuite(o, program, buffered, o.Wrapper.empty() ? 10e6 : 120e6, r);
+        if (o.programFlat)
+            program.style = TileLook::Flat();
+        Subject buffered = MakeSubject("floor_buffered", {o.floorBuffered, "192", "800"});
+        if (o.floorBuffered.empty())
+            buffered.argv.clear();
+        RunSuite(o, program, buffered, o.wrapper.empty() ? 10e6 : 120e6, r);
     } catch (const std::exception& e) {
-        r.Failure = e.what();
+        r.failure = e.what();
     }
     return r;
 }
@@ -94,22 +94,22 @@ SuiteResult RunNative(const Options& o)
 // whole run, so that no launch pays for starting it; skipped without the build or wine.
 SuiteResult RunWine(const Options& o)
 {
-    SuiteResult r = NewResult("Windows build under Wine (reported, not held to the targets): " + o.WineExe, o.WineExe, o);
-    if (o.WineExe.empty() || access(o.WineExe.c_str(), R_OK) != 0) {
-        r.Failure = "skipped: no Windows build at " + (o.WineExe.empty() ? std::string("(none given)") : o.WineExe);
+    SuiteResult r = NewResult("Windows build under Wine (reported, not held to the targets): " + o.wineExe, o.wineExe, o);
+    if (o.wineExe.empty() || access(o.wineExe.c_str(), R_OK) != 0) {
+        r.failure = "skipped: no Windows build at " + (o.wineExe.empty() ? std::string("(none given)") : o.wineExe);
         return r;
     }
     if (system("command -v wine >/dev/null 2>&1") != 0) {
-        r.Failure = "skipped: wine is not installed";
+        r.failure = "skipped: wine is not installed";
         return r;
     }
     const char* prefix = std::getenv("WINEPREFIX");
     const std::string winePrefix =
-        prefix ? std::string(prefix) : (std::filesystem::absolute(o.Logs).parent_path() / "wineprefix").string();
-    Subject w = MakeSubject("ostrevan.exe", {"wine", o.WineExe},
+        prefix ? std::string(prefix) : (std::filesystem::absolute(o.logs).parent_path() / "wineprefix").string();
+    Subject w = MakeSubject("ostrevan.exe", {"wine", o.wineExe},
                             {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=d", "WINEPREFIX=" + winePrefix});
-    w.FocusSettleUs = 30000;  // wine passes the focus on through its server
-    w.ClickToFocus = true;
+    w.focusSettleUs = 30000;  // wine passes the focus on through its server
+    w.clickToFocus = true;
     const std::string env = "WINEPREFIX='" + winePrefix + "' WINEDEBUG=-all ";
     // A new prefix is made first, away from the display, so that no launch is its first.
     if (access((winePrefix + "/system.reg").c_str(), R_OK) != 0) {
@@ -122,16 +122,16 @@ SuiteResult RunWine(const Options& o)
         std::fprintf(stderr, "wineserver -p failed; launches will start their own\n");
     // The Win32 floor runs under the same wine, and the program is held to it.
     Subject floor = w;
-    floor.Name = "floor_win32.exe";
-    floor.Argv = {"wine", o.FloorWin32, "192", "800"};
-    if (o.FloorWin32.empty() || access(o.FloorWin32.c_str(), R_OK) != 0)
-        floor.Argv.clear();
+    floor.name = "floor_win32.exe";
+    floor.argv = {"wine", o.floorWin32, "192", "800"};
+    if (o.floorWin32.empty() || access(o.floorWin32.c_str(), R_OK) != 0)
+        floor.argv.clear();
     else
-        r.BufferedLimit = 1.05;
+        r.bufferedLimit = 1.05;
     try {
         RunSuite(o, w, floor, 180e6, r);
     } catch (const std::exception& e) {
-        r.Failure = e.what();
+        r.failure = e.what();
     }
     if (system((env + "wineserver -k").c_str()) != 0)
         std::fprintf(stderr, "wineserver -k failed\n");
@@ -155,7 +155,7 @@ std::string Describe()
 int Main(int argc, char** argv)
 {
     const Options o = ParseOptions(argc, argv);
-    mkdir(o.Logs.c_str(), 0755);
+    mkdir(o.logs.c_str(), 0755);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         std::signal(sig, OnSignal);
 
@@ -171,7 +171,7 @@ int Main(int argc, char** argv)
     Print(wine, false, out, ignored);
     out << "\n" << (misses == 0 ? "all targets met" : std::to_string(misses) + " target(s) missed") << "\n";
     std::fputs(out.str().c_str(), stdout);
-    std::ofstream(o.Logs + "/last-run.txt") << out.str();
+    std::ofstream(o.logs + "/last-run.txt") << out.str();
     return misses == 0 ? 0 : 2;
 }
 

@@ -100,7 +100,7 @@ std::vector<std::uint16_t> InnerRoute(int presses)
 void TimedPress(Connection& x, Subject& s, const ArrowKeys& keys, std::uint16_t key, LatencyLog& log,
                 bool checkWhole, const std::string& tornDump)
 {
-    if (!s.InStep)
+    if (!s.inStep)
         return;
     const FieldModel before = s.Now();
     FieldModel after = before;
@@ -108,7 +108,7 @@ void TimedPress(Connection& x, Subject& s, const ArrowKeys& keys, std::uint16_t 
     const field::TTilePos next = after.Main();
     // Every subject reads the areas where the tile and all its ghosts were and will be,
     // ghosts or not, so that a floor without ghosts pays for the same reads.
-    const std::vector<Rect> parts = OnScreen(ChangedParts(before, after), s.Client);
+    const std::vector<Rect> parts = OnScreen(ChangedParts(before, after), s.client);
 
     bool torn = false;
     double seen = -1;
@@ -120,53 +120,53 @@ void TimedPress(Connection& x, Subject& s, const ArrowKeys& keys, std::uint16_t 
         const double t = NowUs();
         if (!g.Ok())
             break;
-        if (AllShow(after, s.Style, g, s.Client)) {
+        if (AllShow(after, s.style, g, s.client)) {
             seen = t;
             break;
         }
-        if (!AllShow(before, s.Style, g, s.Client)) {
-            if (log.TornGrabs == 0 && !tornDump.empty())
+        if (!AllShow(before, s.style, g, s.client)) {
+            if (log.tornGrabs == 0 && !tornDump.empty())
                 Dump(g, tornDump);
-            ++log.TornGrabs;
+            ++log.tornGrabs;
             torn = true;
         }
     }
     x.Key(keys.Of(key), false);
     x.Flush();
-    ++log.Presses;
+    ++log.presses;
     if (seen < 0) {
         // A press the subject dropped leaves the old picture, and the run goes on from it.
-        ++log.Lost;
+        ++log.lost;
         if (!tornDump.empty()) {
-            const Grab g = x.Read(s.Client);
+            const Grab g = x.Read(s.client);
             if (g.Ok())
-                Dump(g, tornDump.substr(0, tornDump.rfind('/') + 1) + "lost-" + s.Name + ".ppm");
+                Dump(g, tornDump.substr(0, tornDump.rfind('/') + 1) + "lost-" + s.name + ".ppm");
         }
-        s.InStep = ShowsNow(x, s);
+        s.inStep = ShowsNow(x, s);
         return;
     }
-    s.Pos = next;
+    s.pos = next;
     if (torn)
-        ++log.TornPresses;
-    const int ghosts = s.Style.Ghosts ? std::max(before.GhostCount(), after.GhostCount()) : 0;
+        ++log.tornPresses;
+    const int ghosts = s.style.ghosts ? std::max(before.GhostCount(), after.GhostCount()) : 0;
     if (ghosts > 0)
-        ++log.WithGhost;
+        ++log.withGhost;
     if (ghosts == 3)
-        ++log.WithCorner;
-    if (log.FirstUs < 0 && log.Us.empty()) {
-        log.FirstUs = seen - t0;
+        ++log.withCorner;
+    if (log.firstUs < 0 && log.us.empty()) {
+        log.firstUs = seen - t0;
     } else {
-        log.Us.push_back(seen - t0);
+        log.us.push_back(seen - t0);
         if (parts.size() == 1 && parts[0].w * parts[0].h == (kTileSide + 5) * kTileSide)
-            log.PlainUs.push_back(seen - t0);
+            log.plainUs.push_back(seen - t0);
     }
     if (checkWhole && !ShowsNow(x, s))
-        ++log.WrongAfter;
+        ++log.wrongAfter;
 }
 
 void Burst(Connection& x, Subject& s, const ArrowKeys& keys, int presses, BurstLog& log)
 {
-    if (!s.InStep)
+    if (!s.inStep)
         return;
     std::vector<std::uint16_t> route;
     FieldModel final = s.Now();
@@ -175,9 +175,9 @@ void Burst(Connection& x, Subject& s, const ArrowKeys& keys, int presses, BurstL
         route.push_back(key);
         final.KeyDown(key, {});
     }
-    const std::vector<Rect> parts = OnScreen(ChangedParts(final, final, s.Style.Ghosts), s.Client);
+    const std::vector<Rect> parts = OnScreen(ChangedParts(final, final, s.style.ghosts), s.client);
 
-    ++log.Runs;
+    ++log.runs;
     const double t0 = NowUs();
     for (std::uint16_t key : route) {
         x.Key(keys.Of(key), true);
@@ -189,24 +189,24 @@ void Burst(Connection& x, Subject& s, const ArrowKeys& keys, int presses, BurstL
         const Grab g = x.Read(parts);
         if (!g.Ok())
             break;
-        if (AllShow(final, s.Style, g, s.Client)) {
+        if (AllShow(final, s.style, g, s.client)) {
             seen = NowUs();
             break;
         }
         SleepUs(100);
     }
     if (seen < 0) {
-        s.InStep = false;
+        s.inStep = false;
         return;
     }
-    ++log.Reached;
-    log.PressesPerSecond.push_back(presses / ((seen - t0) / 1e6));
+    ++log.reached;
+    log.pressesPerSecond.push_back(presses / ((seen - t0) / 1e6));
     SleepUs(200000);
-    s.Pos = final.Main();
+    s.pos = final.Main();
     if (ShowsNow(x, s))
-        ++log.Exact;
+        ++log.exact;
     else
-        s.InStep = false;
+        s.inStep = false;
 }
 
 Probe::Probe(const std::string& display, Rect where)
@@ -271,10 +271,10 @@ std::vector<IdleCost> MeasureIdle(const std::vector<pid_t>& pids, double seconds
     for (std::size_t i = 0; i < pids.size(); ++i) {
         const ProcCounters after = ReadCounters(pids[i]);
         IdleCost c;
-        c.Valid = before[i].Valid && after.Valid;
-        c.CpuMs = TicksToMs(after.CpuTicks - before[i].CpuTicks);
-        c.RunNs = after.RunNs - before[i].RunNs;
-        c.WakeUps = after.Switches - before[i].Switches;
+        c.valid = before[i].valid && after.valid;
+        c.cpuMs = TicksToMs(after.cpuTicks - before[i].cpuTicks);
+        c.runNs = after.runNs - before[i].runNs;
+        c.wakeUps = after.switches - before[i].switches;
         out.push_back(c);
     }
     return out;

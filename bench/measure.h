@@ -29,20 +29,20 @@ std::vector<std::uint16_t> EdgeRoute(int presses);
 std::vector<std::uint16_t> InnerRoute(int presses);
 
 struct LatencyLog {
-    std::vector<double> Us;   // every press but the subject's first
-    std::vector<double> PlainUs;  // those whose change is one whole 62x57 area: the same reads for every subject
-    double FirstUs = -1;      // the subject's very first key press
-    long Presses = 0;
-    long TornGrabs = 0;       // grabs that showed neither the picture before the press nor after
-    long TornPresses = 0;
-    long WrongAfter = 0;      // settled pictures that differed from the model somewhere
-    long Lost = 0;            // presses whose picture never came
-    long WithGhost = 0;       // presses whose picture before or after had a ghost
-    long WithCorner = 0;      // ... the corner ghost
-    long long RunNs = 0;      // the subject's time on a CPU over the timed blocks
-    long long WakeUps = 0;    // and its context switches there
-    long long ServerRunNs = 0; // the X server's time on a CPU there, the benchmark's reads included
-    long BlockPresses = 0;    // the presses those three cover
+    std::vector<double> us;   // every press but the subject's first
+    std::vector<double> plainUs;  // those whose change is one whole 62x57 area: the same reads for every subject
+    double firstUs = -1;      // the subject's very first key press
+    long presses = 0;
+    long tornGrabs = 0;       // grabs that showed neither the picture before the press nor after
+    long tornPresses = 0;
+    long wrongAfter = 0;      // settled pictures that differed from the model somewhere
+    long lost = 0;            // presses whose picture never came
+    long withGhost = 0;       // presses whose picture before or after had a ghost
+    long withCorner = 0;      // ... the corner ghost
+    long long runNs = 0;      // the subject's time on a CPU over the timed blocks
+    long long wakeUps = 0;    // and its context switches there
+    long long serverRunNs = 0; // the X server's time on a CPU there, the benchmark's reads included
+    long blockPresses = 0;    // the presses those three cover
 };
 
 // Sends one press, reads the changed parts of the screen until they show the new
@@ -51,8 +51,8 @@ void TimedPress(Connection& x, Subject& s, const ArrowKeys& keys, std::uint16_t 
                 bool checkWhole, const std::string& tornDump);
 
 struct BurstLog {
-    int Runs = 0, Exact = 0, Reached = 0;
-    std::vector<double> PressesPerSecond;
+    int runs = 0, exact = 0, reached = 0;
+    std::vector<double> pressesPerSecond;
 };
 
 // Sends presses presses (each a press and a release) back to back, and times them
@@ -79,10 +79,10 @@ private:
 };
 
 struct IdleCost {
-    bool Valid = false;
-    double CpuMs = 0;
-    long long RunNs = 0;
-    long long WakeUps = 0;
+    bool valid = false;
+    double cpuMs = 0;
+    long long runNs = 0;
+    long long wakeUps = 0;
 };
 
 // What each process spends over the same idle seconds.

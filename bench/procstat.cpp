@@ -48,14 +48,14 @@ ProcCounters ReadCounters(pid_t pid)
             f.push_back(s);
         if (f.size() < 13)
             continue;
-        c.CpuTicks += std::stoll(f[11]) + std::stoll(f[12]);
+        c.cpuTicks += std::stoll(f[11]) + std::stoll(f[12]);
         std::ifstream sched(task + "/schedstat");
         long long run = 0;
         if (sched >> run)
-            c.RunNs += run;
-        c.Switches += StatusField(task + "/status", "voluntary_ctxt_switches") +
+            c.runNs += run;
+        c.switches += StatusField(task + "/status", "voluntary_ctxt_switches") +
                       StatusField(task + "/status", "nonvoluntary_ctxt_switches");
-        c.Valid = true;
+        c.valid = true;
     }
     closedir(d);
     return c;
@@ -75,7 +75,7 @@ BinarySize SizeOf(const std::string& path)
     if (!in)
         return s;
     in.seekg(0, std::ios::end);
-    s.File = in.tellg();
+    s.file = in.tellg();
     in.seekg(0);
     Elf64_Ehdr eh{};
     if (!in.read(reinterpret_cast<char*>(&eh), sizeof eh) || std::string(reinterpret_cast<char*>(eh.e_ident), 4) != "\x7f" "ELF" ||
@@ -90,7 +90,7 @@ BinarySize SizeOf(const std::string& path)
         if (ph.p_type == PT_LOAD)
             loaded += static_cast<long long>(ph.p_memsz);
     }
-    s.Loaded = loaded;
+    s.loaded = loaded;
     return s;
 }
 

@@ -12,10 +12,10 @@ namespace bench {
 
 // Counters summed over every thread of the process.
 struct ProcCounters {
-    bool Valid = false;
-    long long CpuTicks = 0;      // utime + stime, in clock ticks
-    long long RunNs = 0;         // time on a CPU, from schedstat, in nanoseconds
-    long long Switches = 0;      // voluntary + nonvoluntary context switches: its wake-ups
+    bool valid = false;
+    long long cpuTicks = 0;      // utime + stime, in clock ticks
+    long long runNs = 0;         // time on a CPU, from schedstat, in nanoseconds
+    long long switches = 0;      // voluntary + nonvoluntary context switches: its wake-ups
 };
 
 ProcCounters ReadCounters(pid_t pid);
@@ -23,8 +23,8 @@ long PeakRssKb(pid_t pid);       // VmHWM; -1 if unreadable
 double TicksToMs(long long ticks);
 
 struct BinarySize {
-    long long File = -1;         // bytes on disk
-    long long Loaded = -1;       // bytes of the ELF's loadable segments in memory; -1 if not ELF
+    long long file = -1;         // bytes on disk
+    long long loaded = -1;       // bytes of the ELF's loadable segments in memory; -1 if not ELF
 };
 
 BinarySize SizeOf(const std::string& path);

@@ -62,122 +62,122 @@ std::string Opcodes(const std::map<std::string, long>& m, long presses)
 void StartUpRows(const SuiteResult& r, std::vector<Row>& rows)
 {
     char shade[16];
-    std::snprintf(shade, sizeof shade, "#%06X", r.Shade);
-    rows.push_back(RatioRow("start-up, exec to tile on screen, median", Median(r.StartProgram), Median(r.StartFloor), Ms, 1.5));
-    rows.push_back(Line("  launches", Count(static_cast<long>(r.StartProgram.size())), Count(static_cast<long>(r.StartFloor.size()))));
+    std::snprintf(shade, sizeof shade, "#%06X", r.shade);
+    rows.push_back(RatioRow("start-up, exec to tile on screen, median", Median(r.startProgram), Median(r.startFloor), Ms, 1.5));
+    rows.push_back(Line("  launches", Count(static_cast<long>(r.startProgram.size())), Count(static_cast<long>(r.startFloor.size()))));
     rows.push_back(Line("  bevel shadow colour seen", shade, "#808080"));
 }
 
 void LatencyRows(const SuiteResult& r, std::vector<Row>& rows)
 {
-    const LatencyLog& P = r.Program;
-    const LatencyLog& F = r.Floor;
-    rows.push_back(RatioRow("key to pixels, median", Median(P.Us), Median(F.Us), Us, 1.1));
-    rows.push_back(RatioRow("key to pixels, p99", Percentile(P.Us, 99), Percentile(F.Us, 99), Us, 1.3));
-    rows.push_back(Line("key to pixels, presses away from the edges, median", Us(Median(P.PlainUs)), Us(Median(F.PlainUs)),
-                    Times(Median(P.PlainUs) / Median(F.PlainUs))));
-    rows.push_back(Line("key to pixels, first press", Us(P.FirstUs), Us(F.FirstUs)));
-    if (!r.Buffered.Us.empty())
-        rows.push_back(Line("  " + r.BufferedName + " (composed off-screen): median, torn", "",
-                        Us(Median(r.Buffered.Us)) + ", " + Count(r.Buffered.TornGrabs), Times(Median(r.Buffered.Us) / Median(F.Us))));
-    if (r.BufferedLimit > 0)
-        rows.push_back(RatioRow("key to pixels against " + r.BufferedName + ", median", Median(P.Us), Median(r.Buffered.Us),
-                                Us, r.BufferedLimit));
-    rows.push_back(Line("key to pixels, minimum", Us(Percentile(P.Us, 0)), Us(Percentile(F.Us, 0))));
+    const LatencyLog& P = r.program;
+    const LatencyLog& F = r.floor;
+    rows.push_back(RatioRow("key to pixels, median", Median(P.us), Median(F.us), Us, 1.1));
+    rows.push_back(RatioRow("key to pixels, p99", Percentile(P.us, 99), Percentile(F.us, 99), Us, 1.3));
+    rows.push_back(Line("key to pixels, presses away from the edges, median", Us(Median(P.plainUs)), Us(Median(F.plainUs)),
+                    Times(Median(P.plainUs) / Median(F.plainUs))));
+    rows.push_back(Line("key to pixels, first press", Us(P.firstUs), Us(F.firstUs)));
+    if (!r.buffered.us.empty())
+        rows.push_back(Line("  " + r.bufferedName + " (composed off-screen): median, torn", "",
+                        Us(Median(r.buffered.us)) + ", " + Count(r.buffered.tornGrabs), Times(Median(r.buffered.us) / Median(F.us))));
+    if (r.bufferedLimit > 0)
+        rows.push_back(RatioRow("key to pixels against " + r.bufferedName + ", median", Median(P.us), Median(r.buffered.us),
+                                Us, r.bufferedLimit));
+    rows.push_back(Line("key to pixels, minimum", Us(Percentile(P.us, 0)), Us(Percentile(F.us, 0))));
     rows.push_back(Line("  presses (with a ghost / the corner ghost)",
-                    Count(P.Presses) + " (" + Count(P.WithGhost) + "/" + Count(P.WithCorner) + ")", Count(F.Presses)));
-    const auto perPress = [](const LatencyLog& l, double v) { return l.BlockPresses ? v / static_cast<double>(l.BlockPresses) : NAN; };
-    rows.push_back(Line("CPU time of the subject per press (and release)", Us(perPress(P, P.RunNs / 1e3)),
-                    Us(perPress(F, F.RunNs / 1e3)), Times(perPress(P, P.RunNs) / perPress(F, F.RunNs))));
-    rows.push_back(Line("X server CPU time per press (reads included)", Us(perPress(P, P.ServerRunNs / 1e3)),
-                    Us(perPress(F, F.ServerRunNs / 1e3)), Times(perPress(P, P.ServerRunNs) / perPress(F, F.ServerRunNs))));
-    rows.push_back(Line("wake-ups of the subject per press (and release)", Fixed(perPress(P, static_cast<double>(P.WakeUps)), 2),
-                    Fixed(perPress(F, static_cast<double>(F.WakeUps)), 2)));
-    rows.push_back(Line("XTEST to KeyPress (own window), median", "", Us(Median(r.ProbeUs))));
-    rows.push_back(Line("one GetImage round trip, 62x57 / 242x242", "", Us(Median(r.GrabPartUs)) + " / " + Us(Median(r.GrabWholeUs))));
+                    Count(P.presses) + " (" + Count(P.withGhost) + "/" + Count(P.withCorner) + ")", Count(F.presses)));
+    const auto perPress = [](const LatencyLog& l, double v) { return l.blockPresses ? v / static_cast<double>(l.blockPresses) : NAN; };
+    rows.push_back(Line("CPU time of the subject per press (and release)", Us(perPress(P, P.runNs / 1e3)),
+                    Us(perPress(F, F.runNs / 1e3)), Times(perPress(P, P.runNs) / perPress(F, F.runNs))));
+    rows.push_back(Line("X server CPU time per press (reads included)", Us(perPress(P, P.serverRunNs / 1e3)),
+                    Us(perPress(F, F.serverRunNs / 1e3)), Times(perPress(P, P.serverRunNs) / perPress(F, F.serverRunNs))));
+    rows.push_back(Line("wake-ups of the subject per press (and release)", Fixed(perPress(P, static_cast<double>(P.wakeUps)), 2),
+                    Fixed(perPress(F, static_cast<double>(F.wakeUps)), 2)));
+    rows.push_back(Line("XTEST to KeyPress (own window), median", "", Us(Median(r.probeUs))));
+    rows.push_back(Line("one GetImage round trip, 62x57 / 242x242", "", Us(Median(r.grabPartUs)) + " / " + Us(Median(r.grabWholeUs))));
 }
 
 void CorrectnessRows(const SuiteResult& r, std::vector<Row>& rows)
 {
-    const LatencyLog& P = r.Program;
-    const LatencyLog& F = r.Floor;
-    rows.push_back(Line("torn grabs (presses)", Count(P.TornGrabs) + " (" + Count(P.TornPresses) + ")",
-                    Count(F.TornGrabs) + " (" + Count(F.TornPresses) + ")", "", "= 0", P.TornGrabs == 0));
-    rows.push_back(Line("settled frames not as the rules give", Count(P.WrongAfter), Count(F.WrongAfter), "", "= 0", P.WrongAfter == 0));
-    rows.push_back(Line("presses never shown", Count(P.Lost), Count(F.Lost), "", "= 0", P.Lost == 0));
+    const LatencyLog& P = r.program;
+    const LatencyLog& F = r.floor;
+    rows.push_back(Line("torn grabs (presses)", Count(P.tornGrabs) + " (" + Count(P.tornPresses) + ")",
+                    Count(F.tornGrabs) + " (" + Count(F.tornPresses) + ")", "", "= 0", P.tornGrabs == 0));
+    rows.push_back(Line("settled frames not as the rules give", Count(P.wrongAfter), Count(F.wrongAfter), "", "= 0", P.wrongAfter == 0));
+    rows.push_back(Line("presses never shown", Count(P.lost), Count(F.lost), "", "= 0", P.lost == 0));
     rows.push_back(Line("  check: torn grabs of a floor drawing in two steps", "",
-                    Count(r.Split.TornGrabs) + " in " + Count(r.Split.Presses) + " presses", "", "> 0", r.Split.TornGrabs > 0));
+                    Count(r.split.tornGrabs) + " in " + Count(r.split.presses) + " presses", "", "> 0", r.split.tornGrabs > 0));
 }
 
 void BurstRows(const SuiteResult& r, std::vector<Row>& rows)
 {
-    const auto events = [](const BurstLog& b) { return Fixed(Median(b.PressesPerSecond) * 2, 0); };
-    const auto exact = [](const BurstLog& b) { return Count(b.Exact) + "/" + Count(b.Runs) + " exact"; };
-    rows.push_back(Line("burst of " + Count(r.BurstPresses) + " presses: key events/s, median", events(r.BurstProgram),
-                    events(r.BurstFloor), Times(Median(r.BurstProgram.PressesPerSecond) / Median(r.BurstFloor.PressesPerSecond))));
-    rows.push_back(Line("burst: final picture exactly right", exact(r.BurstProgram), exact(r.BurstFloor), "", "no press lost",
-                    r.BurstProgram.Runs > 0 && r.BurstProgram.Exact == r.BurstProgram.Runs));
+    const auto events = [](const BurstLog& b) { return Fixed(Median(b.pressesPerSecond) * 2, 0); };
+    const auto exact = [](const BurstLog& b) { return Count(b.exact) + "/" + Count(b.runs) + " exact"; };
+    rows.push_back(Line("burst of " + Count(r.burstPresses) + " presses: key events/s, median", events(r.burstProgram),
+                    events(r.burstFloor), Times(Median(r.burstProgram.pressesPerSecond) / Median(r.burstFloor.pressesPerSecond))));
+    rows.push_back(Line("burst: final picture exactly right", exact(r.burstProgram), exact(r.burstFloor), "", "no press lost",
+                    r.burstProgram.runs > 0 && r.burstProgram.exact == r.burstProgram.runs));
 }
 
 void SizeRows(const SuiteResult& r, std::vector<Row>& rows)
 {
-    const LatencyLog& G = r.Large;
-    const LatencyLog& P = r.Program;
-    const double q = Median(G.PlainUs) / Median(P.PlainUs);
-    rows.push_back(Line("key to pixels, client 3000x2000, median", Us(Median(G.PlainUs)), Us(Median(P.PlainUs)) + " (242)",
+    const LatencyLog& G = r.large;
+    const LatencyLog& P = r.program;
+    const double q = Median(G.plainUs) / Median(P.plainUs);
+    rows.push_back(Line("key to pixels, client 3000x2000, median", Us(Median(G.plainUs)), Us(Median(P.plainUs)) + " (242)",
                     Times(q), "<= 1.2x", q <= 1.2));
-    rows.push_back(Line("key to pixels, client 3000x2000, p99", Us(Percentile(G.PlainUs, 99)), Us(Percentile(P.PlainUs, 99)) + " (242)",
-                    Times(Percentile(G.PlainUs, 99) / Percentile(P.PlainUs, 99))));
-    rows.push_back(Line("  3000x2000: presses, torn, never shown", Count(G.Presses) + ", " + Count(G.TornGrabs) + ", " + Count(G.Lost)));
+    rows.push_back(Line("key to pixels, client 3000x2000, p99", Us(Percentile(G.plainUs, 99)), Us(Percentile(P.plainUs, 99)) + " (242)",
+                    Times(Percentile(G.plainUs, 99) / Percentile(P.plainUs, 99))));
+    rows.push_back(Line("  3000x2000: presses, torn, never shown", Count(G.presses) + ", " + Count(G.tornGrabs) + ", " + Count(G.lost)));
 }
 
 void ResourceRows(const SuiteResult& r, std::vector<Row>& rows)
 {
-    rows.push_back(RatioRow("peak RSS after start (floor: floor_client)", Median(r.RssStartProgramKb), Median(r.RssStartFloorKb), Mb, 1.5));
-    rows.push_back(RatioRow("peak RSS after the bursts", static_cast<double>(r.RssProgramBurstKb), Median(r.RssStartFloorKb), Mb, 1.5));
-    rows.push_back(Line("  peak RSS after bursts, floor_mover", "", Mb(static_cast<double>(r.RssMoverBurstKb))));
-    const auto cpu = [](const IdleCost& c) { return c.Valid ? Fixed(c.CpuMs, 0) + " ms (" + Fixed(c.RunNs / 1e3, 0) + " us)" : "-"; };
-    const std::string idle = "idle " + Fixed(r.IdleSeconds, r.IdleSeconds == std::floor(r.IdleSeconds) ? 0 : 1) + " s ";
-    for (const auto& [label, row] : {std::pair<std::string, const IdleRow*>{"after start", &r.IdleAfterStart},
-                                     {"after the keys", &r.IdleAfterKeys}}) {
-        rows.push_back(Line(idle + label + ": CPU time (on-CPU)", cpu(row->Program), cpu(row->Floor), "", "= 0",
-                        row->Program.Valid && row->Program.RunNs == 0 && row->Program.CpuMs == 0));
-        rows.push_back(Line(idle + label + ": wake-ups", Count(row->Program.WakeUps), Count(row->Floor.WakeUps), "", "= 0",
-                        row->Program.Valid && row->Program.WakeUps == 0));
-        rows.push_back(Line("  the same, 3000x2000 instance", cpu(row->Large) + ", " + Count(row->Large.WakeUps)));
+    rows.push_back(RatioRow("peak RSS after start (floor: floor_client)", Median(r.rssStartProgramKb), Median(r.rssStartFloorKb), Mb, 1.5));
+    rows.push_back(RatioRow("peak RSS after the bursts", static_cast<double>(r.rssProgramBurstKb), Median(r.rssStartFloorKb), Mb, 1.5));
+    rows.push_back(Line("  peak RSS after bursts, floor_mover", "", Mb(static_cast<double>(r.rssMoverBurstKb))));
+    const auto cpu = [](const IdleCost& c) { return c.valid ? Fixed(c.cpuMs, 0) + " ms (" + Fixed(c.runNs / 1e3, 0) + " us)" : "-"; };
+    const std::string idle = "idle " + Fixed(r.idleSeconds, r.idleSeconds == std::floor(r.idleSeconds) ? 0 : 1) + " s ";
+    for (const auto& [label, row] : {std::pair<std::string, const IdleRow*>{"after start", &r.idleAfterStart},
+                                     {"after the keys", &r.idleAfterKeys}}) {
+        rows.push_back(Line(idle + label + ": CPU time (on-CPU)", cpu(row->program), cpu(row->floor), "", "= 0",
+                        row->program.valid && row->program.runNs == 0 && row->program.cpuMs == 0));
+        rows.push_back(Line(idle + label + ": wake-ups", Count(row->program.wakeUps), Count(row->floor.wakeUps), "", "= 0",
+                        row->program.valid && row->program.wakeUps == 0));
+        rows.push_back(Line("  the same, 3000x2000 instance", cpu(row->large) + ", " + Count(row->large.wakeUps)));
     }
 }
 
 void RequestRows(const SuiteResult& r, std::vector<Row>& rows)
 {
-    if (!r.RecordAvailable) {
+    if (!r.recordAvailable) {
         rows.push_back(Line("X requests per key press", "no RECORD"));
         return;
     }
     const auto per = [](long n, long presses) { return Fixed(static_cast<double>(n) / std::max(1L, presses), 2); };
-    const RequestCounts& A = r.ReqProgram;
-    const RequestCounts& B = r.ReqFloor;
-    const RequestCounts& L = r.ReqLarge;
-    rows.push_back(Line("  X connections of the process recorded", Count(A.Connections), Count(B.Connections)));
-    rows.push_back(Line("X requests per key press (after the press)", per(A.RequestsAfterPress, A.Presses), per(B.RequestsAfterPress, B.Presses)));
-    rows.push_back(Line("X requests per key release", per(A.RequestsAfterRelease, A.Releases), per(B.RequestsAfterRelease, B.Releases)));
-    rows.push_back(Line("X round trips (replies) per key press", per(A.Replies, A.Presses), per(B.Replies, B.Presses), "", "= 0",
-                    A.Presses > 0 && A.Replies == 0));
+    const RequestCounts& A = r.reqProgram;
+    const RequestCounts& B = r.reqFloor;
+    const RequestCounts& L = r.reqLarge;
+    rows.push_back(Line("  X connections of the process recorded", Count(A.connections), Count(B.connections)));
+    rows.push_back(Line("X requests per key press (after the press)", per(A.requestsAfterPress, A.presses), per(B.requestsAfterPress, B.presses)));
+    rows.push_back(Line("X requests per key release", per(A.requestsAfterRelease, A.releases), per(B.requestsAfterRelease, B.releases)));
+    rows.push_back(Line("X round trips (replies) per key press", per(A.replies, A.presses), per(B.replies, B.presses), "", "= 0",
+                    A.presses > 0 && A.replies == 0));
     rows.push_back(Line("  3000x2000: requests, round trips per press",
-                    per(L.RequestsAfterPress, L.Presses) + ", " + per(L.Replies, L.Presses)));
-    rows.push_back(Note("  program's requests per press: " + Opcodes(A.Requests, A.Presses)));
-    if (!A.RepliedRequests.empty())
-        rows.push_back(Note("  program's round trips per press: " + Opcodes(A.RepliedRequests, A.Presses)));
-    rows.push_back(Note("  floor_mover's requests per press: " + Opcodes(B.Requests, B.Presses)));
+                    per(L.requestsAfterPress, L.presses) + ", " + per(L.replies, L.presses)));
+    rows.push_back(Note("  program's requests per press: " + Opcodes(A.requests, A.presses)));
+    if (!A.repliedRequests.empty())
+        rows.push_back(Note("  program's round trips per press: " + Opcodes(A.repliedRequests, A.presses)));
+    rows.push_back(Note("  floor_mover's requests per press: " + Opcodes(B.requests, B.presses)));
 }
 
 void BinaryRows(const SuiteResult& r, std::vector<Row>& rows)
 {
     const auto size = [](const BinarySize& b) {
-        return b.File < 0 ? std::string("-")
-                          : Fixed(b.File / 1024.0, 0) + " KiB" + (b.Loaded >= 0 ? " (" + Fixed(b.Loaded / 1024.0, 0) + " loaded)" : "");
+        return b.file < 0 ? std::string("-")
+                          : Fixed(b.file / 1024.0, 0) + " KiB" + (b.loaded >= 0 ? " (" + Fixed(b.loaded / 1024.0, 0) + " loaded)" : "");
     };
-    rows.push_back(Line("binary size (floor: floor_client)", size(r.SizeProgram), size(r.SizeFloorClient)));
+    rows.push_back(Line("binary size (floor: floor_client)", size(r.sizeProgram), size(r.sizeFloorClient)));
 }
 
 std::string Columns(const std::string& what, const std::string& prog, const std::string& floor, const std::string& ratio,
@@ -202,25 +202,25 @@ std::vector<Row> Rows(const SuiteResult& r)
 
 void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
 {
-    out << "\n" << r.Title << "\n" << Columns("figure", "program", "floor", "ratio", "target", "") << std::string(112, '-') << "\n";
-    if (!r.Ran) {
-        out << "not run: " << r.Failure << "\n";
+    out << "\n" << r.title << "\n" << Columns("figure", "program", "floor", "ratio", "target", "") << std::string(112, '-') << "\n";
+    if (!r.ran) {
+        out << "not run: " << r.failure << "\n";
         if (judge)
             ++misses;
         return;
     }
     for (const Row& row : Rows(r)) {
-        if (row.Note) {
-            out << row.What << "\n";
+        if (row.note) {
+            out << row.what << "\n";
             continue;
         }
         std::string verdict;
-        if (row.Pass) {
-            verdict = judge ? (*row.Pass ? "PASS" : "MISS") : (*row.Pass ? "(pass)" : "(miss)");
-            if (judge && !*row.Pass)
+        if (row.pass) {
+            verdict = judge ? (*row.pass ? "PASS" : "MISS") : (*row.pass ? "(pass)" : "(miss)");
+            if (judge && !*row.pass)
                 ++misses;
         }
-        out << Columns(row.What, row.Program, row.Floor, row.Ratio, row.Target, verdict);
+        out << Columns(row.what, row.program, row.floor, row.ratio, row.target, verdict);
     }
 }
 

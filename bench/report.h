@@ -13,9 +13,9 @@
 namespace bench {
 
 struct Row {
-    std::string What, Program, Floor, Ratio, Target;
-    std::optional<bool> Pass;  // set for a figure held to a target
-    bool Note = false;         // a line of text of its own, not a row of columns
+    std::string what, program, floor, ratio, target;
+    std::optional<bool> pass;  // set for a figure held to a target
+    bool note = false;         // a line of text of its own, not a row of columns
 };
 
 // The rows of a run that ran, section by section.

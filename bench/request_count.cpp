@@ -64,23 +64,23 @@ struct RequestCounter::State {
         const auto* p = static_cast<const unsigned char*>(d->data);
         if (d->category == XRecordFromClient && p) {
             const std::string name = s->NameOf(p);
-            ++s->counts.Requests[name];
+            ++s->counts.requests[name];
             s->bySequence[d->client_seq & 0xFFFF] = name;
             if (s->phase == AfterPress)
-                ++s->counts.RequestsAfterPress;
+                ++s->counts.requestsAfterPress;
             else if (s->phase == AfterRelease)
-                ++s->counts.RequestsAfterRelease;
+                ++s->counts.requestsAfterRelease;
         } else if (d->category == XRecordFromServer && p) {
             if (p[0] == X_Error) {
-                ++s->counts.Errors;
+                ++s->counts.errors;
             } else if (p[0] == X_Reply) {
-                ++s->counts.Replies;
-                ++s->counts.RepliedRequests[s->bySequence[d->client_seq & 0xFFFF]];
+                ++s->counts.replies;
+                ++s->counts.repliedRequests[s->bySequence[d->client_seq & 0xFFFF]];
             } else if ((p[0] & 0x7F) == KeyPress) {
-                ++s->counts.Presses;
+                ++s->counts.presses;
                 s->phase = AfterPress;
             } else if ((p[0] & 0x7F) == KeyRelease) {
-                ++s->counts.Releases;
+                ++s->counts.releases;
                 s->phase = AfterRelease;
             }
         } else if (d->category == XRecordEndOfData) {
@@ -123,7 +123,7 @@ RequestCounter::~RequestCounter()
 void RequestCounter::Start(const std::vector<std::uint32_t>& clientResources)
 {
     s_->counts = {};
-    s_->counts.Connections = static_cast<int>(clientResources.size());
+    s_->counts.connections = static_cast<int>(clientResources.size());
     s_->phase = State::BeforeKeys;
     s_->ended = false;
     XRecordRange* range = XRecordAllocRange();

@@ -12,13 +12,13 @@
 namespace bench {
 
 struct RequestCounts {
-    long Presses = 0, Releases = 0;              // key events delivered to the client
-    int Connections = 0;                         // how many of the process's connections were recorded
-    long RequestsAfterPress = 0;                 // requests sent between a KeyPress and the next key event
-    long RequestsAfterRelease = 0;
-    long Replies = 0, Errors = 0;
-    std::map<std::string, long> Requests;        // by request name
-    std::map<std::string, long> RepliedRequests; // the requests that got a reply
+    long presses = 0, releases = 0;              // key events delivered to the client
+    int connections = 0;                         // how many of the process's connections were recorded
+    long requestsAfterPress = 0;                 // requests sent between a KeyPress and the next key event
+    long requestsAfterRelease = 0;
+    long replies = 0, errors = 0;
+    std::map<std::string, long> requests;        // by request name
+    std::map<std::string, long> repliedRequests; // the requests that got a reply
 };
 
 class RequestCounter {

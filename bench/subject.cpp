@@ -17,15 +17,15 @@ namespace bench {
 
 FieldModel Subject::Start() const
 {
-    return FieldModel(Client.w, Client.h, {(Client.w - kTileSide) / 2, (Client.h - kTileSide) / 2});
+    return FieldModel(client.w, client.h, {(client.w - kTileSide) / 2, (client.h - kTileSide) / 2});
 }
 
 Subject MakeSubject(std::string name, std::vector<std::string> argv, std::vector<std::string> env)
 {
     Subject s;
-    s.Name = std::move(name);
-    s.Argv = std::move(argv);
-    s.Env = std::move(env);
+    s.name = std::move(name);
+    s.argv = std::move(argv);
+    s.env = std::move(env);
     return s;
 }
 
@@ -39,51 +39,51 @@ double Spawn(Subject& s, const std::string& display, const std::string& logDir)
             std::strncmp(*e, "WAYLAND_SOCKET=", 15) != 0)
             env.emplace_back(*e);
     env.push_back("DISPLAY=" + display);
-    env.insert(env.end(), s.Env.begin(), s.Env.end());
+    env.insert(env.end(), s.env.begin(), s.env.end());
     std::vector<char*> envp, argv;
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = s.Argv;
+    std::vector<std::string> args = s.argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const std::string log = logDir + "/" + s.Name + ".log";
+    const std::string log = logDir + "/" + s.name + ".log";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     const double t0 = NowUs();
-    const int rc = posix_spawnp(&s.Spawned, argv[0], &fa, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawnp(&s.spawned, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0)
-        throw std::runtime_error("cannot start " + s.Argv[0] + ": " + std::strerror(rc));
-    TrackChild(s.Spawned);
-    s.Pid = s.Spawned;
+        throw std::runtime_error("cannot start " + s.argv[0] + ": " + std::strerror(rc));
+    TrackChild(s.spawned);
+    s.pid = s.spawned;
     return t0;
 }
 
 void Stop(Subject& s)
 {
-    if (s.Spawned <= 0)
+    if (s.spawned <= 0)
         return;
-    if (s.Pid > 0 && s.Pid != s.Spawned)
-        kill(s.Pid, SIGTERM);
-    kill(s.Spawned, SIGTERM);
+    if (s.pid > 0 && s.pid != s.spawned)
+        kill(s.pid, SIGTERM);
+    kill(s.spawned, SIGTERM);
     for (int i = 0; i < 2000; ++i) {
-        if (waitpid(s.Spawned, nullptr, WNOHANG) == s.Spawned)
+        if (waitpid(s.spawned, nullptr, WNOHANG) == s.spawned)
             break;
         if (i == 1999) {
-            kill(s.Spawned, SIGKILL);
-            waitpid(s.Spawned, nullptr, 0);
+            kill(s.spawned, SIGKILL);
+            waitpid(s.spawned, nullptr, 0);
         }
         SleepUs(1000);
     }
-    ForgetChild(s.Spawned);
-    s.Spawned = s.Pid = -1;
-    s.Window = 0;
+    ForgetChild(s.spawned);
+    s.spawned = s.pid = -1;
+    s.window = 0;
 }
 
 double WaitForScene(Connection& x, Rect client, const TileLook& look, const FieldModel& scene, double timeoutUs)
@@ -120,11 +120,11 @@ bool FindWindow(Connection& x, Subject& s, const std::vector<xcb_window_t>& befo
             }
         }
         if (best && bestRect.w >= kTileSide && bestRect.h >= kTileSide) {
-            s.Window = best;
-            s.Client = bestRect;
+            s.window = best;
+            s.client = bestRect;
             const pid_t owner = x.ClientPid(best);
             if (owner > 0)
-                s.Pid = owner;
+                s.pid = owner;
             return true;
         }
         SleepUs(2000);
@@ -134,16 +134,16 @@ bool FindWindow(Connection& x, Subject& s, const std::vector<xcb_window_t>& befo
 
 void GiveFocus(Connection& x, const Subject& s)
 {
-    x.Focus(s.Window);
-    if (s.ClickToFocus)
-        x.Click(s.Client.x + s.Client.w - 3, s.Client.y + s.Client.h - 3);
-    SleepUs(s.FocusSettleUs);
+    x.Focus(s.window);
+    if (s.clickToFocus)
+        x.Click(s.client.x + s.client.w - 3, s.client.y + s.client.h - 3);
+    SleepUs(s.focusSettleUs);
 }
 
 bool ShowsNow(Connection& x, const Subject& s)
 {
-    Grab g = x.Read(s.Client);
-    return g.Ok() && Shows(s.Now(), s.Style, {0, 0, s.Client.w, s.Client.h}, g.Pixels(0), s.Client.w);
+    Grab g = x.Read(s.client);
+    return g.Ok() && Shows(s.Now(), s.style, {0, 0, s.client.w, s.client.h}, g.Pixels(0), s.client.w);
 }
 
 }  // namespace bench

@@ -16,21 +16,21 @@ using model::TileLook;
 inline constexpr int kTileSide = FieldModel::kTileSide;
 
 struct Subject {
-    std::string Name;
-    std::vector<std::string> Argv;
-    std::vector<std::string> Env;  // NAME=value, added to the benchmark's own environment
-    TileLook Style = TileLook::Unseen();
-    double FocusSettleUs = 1500;   // how long it takes to notice that it has the focus
-    bool ClickToFocus = false;     // takes the focus back only from a click, as wine does
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;  // NAME=value, added to the benchmark's own environment
+    TileLook style = TileLook::Unseen();
+    double focusSettleUs = 1500;   // how long it takes to notice that it has the focus
+    bool clickToFocus = false;     // takes the focus back only from a click, as wine does
 
-    pid_t Spawned = -1;            // the process started
-    pid_t Pid = -1;                // the process that owns the window (not the same under wine)
-    xcb_window_t Window = 0;
-    Rect Client;                   // the client area on the screen
-    field::TTilePos Pos;
-    bool InStep = true;            // false once the screen stopped following the model
+    pid_t spawned = -1;            // the process started
+    pid_t pid = -1;                // the process that owns the window (not the same under wine)
+    xcb_window_t window = 0;
+    Rect client;                   // the client area on the screen
+    field::TTilePos pos;
+    bool inStep = true;            // false once the screen stopped following the model
 
-    FieldModel Now() const { return FieldModel(Client.w, Client.h, Pos); }
+    FieldModel Now() const { return FieldModel(client.w, client.h, pos); }
     FieldModel Start() const;      // the centred tile on a field the size of the client
 };
 

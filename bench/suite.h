@@ -13,15 +13,15 @@
 namespace bench {
 
 struct Options {
-    std::string Program, FloorClient, FloorMover, FloorBuffered, FloorWin32, WineExe, Logs = "build/bench/logs";
-    std::vector<std::string> Wrapper;  // words put before the program's path, e.g. a profiler
-    bool ProgramFlat = false;          // the program draws flat tiles and no ghosts (to run a floor against itself)
-    int Launches = 30;
-    int Presses = 1000;
-    int BurstPresses = 10000;
-    int BurstRuns = 3;
-    int CountedPresses = 100;
-    double IdleSeconds = 5;
+    std::string program, floorClient, floorMover, floorBuffered, floorWin32, wineExe, logs = "build/bench/logs";
+    std::vector<std::string> wrapper;  // words put before the program's path, e.g. a profiler
+    bool programFlat = false;          // the program draws flat tiles and no ghosts (to run a floor against itself)
+    int launches = 30;
+    int presses = 1000;
+    int burstPresses = 10000;
+    int burstRuns = 3;
+    int countedPresses = 100;
+    double idleSeconds = 5;
 };
 
 // The screen: the large client fills its lower right, the other windows stand
@@ -29,30 +29,30 @@ struct Options {
 inline constexpr int kScreenW = 3600, kScreenH = 2400;
 
 struct IdleRow {
-    IdleCost Program, Floor, Large;
+    IdleCost program, floor, large;
 };
 
 struct SuiteResult {
-    std::string Title;
-    bool Ran = false;
-    std::string Failure;
-    std::vector<double> StartProgram, StartFloor;
-    std::vector<double> RssStartProgramKb, RssStartFloorKb;
-    long RssProgramKb = -1, RssMoverKb = -1;              // after start, the instances that take keys
-    long RssProgramBurstKb = -1, RssMoverBurstKb = -1;    // after the bursts
-    LatencyLog Program, Floor, Large, Buffered;
-    std::string BufferedName;    // the floor that composes the program's picture off-screen
-    double BufferedLimit = 0;    // the program's median against it may reach this; 0: only shown
-    std::vector<double> ProbeUs, GrabPartUs, GrabWholeUs;
-    BurstLog BurstProgram, BurstFloor;
-    IdleRow IdleAfterStart, IdleAfterKeys;
-    RequestCounts ReqProgram, ReqFloor, ReqLarge;
-    bool RecordAvailable = false;
-    LatencyLog Split;  // the floor drawing in two steps: the torn-frame check must see it
-    std::uint32_t Shade = 0;  // the shadow colour of the program's bevel, as seen
-    int BurstPresses = 0;
-    double IdleSeconds = 0;
-    BinarySize SizeProgram, SizeFloorClient, SizeFloorMover;
+    std::string title;
+    bool ran = false;
+    std::string failure;
+    std::vector<double> startProgram, startFloor;
+    std::vector<double> rssStartProgramKb, rssStartFloorKb;
+    long rssProgramKb = -1, rssMoverKb = -1;              // after start, the instances that take keys
+    long rssProgramBurstKb = -1, rssMoverBurstKb = -1;    // after the bursts
+    LatencyLog program, floor, large, buffered;
+    std::string bufferedName;    // the floor that composes the program's picture off-screen
+    double bufferedLimit = 0;    // the program's median against it may reach this; 0: only shown
+    std::vector<double> probeUs, grabPartUs, grabWholeUs;
+    BurstLog burstProgram, burstFloor;
+    IdleRow idleAfterStart, idleAfterKeys;
+    RequestCounts reqProgram, reqFloor, reqLarge;
+    bool recordAvailable = false;
+    LatencyLog split;  // the floor drawing in two steps: the torn-frame check must see it
+    std::uint32_t shade = 0;  // the shadow colour of the program's bevel, as seen
+    int burstPresses = 0;
+    double idleSeconds = 0;
+    BinarySize sizeProgram, sizeFloorClient, sizeFloorMover;
 };
 
 // Runs every phase with the program started as programTemplate says, filling r;

@@ -35,19 +35,19 @@ using Clock = std::chrono::steady_clock;
 using model::FieldModel;
 
 struct Options {
-    std::string Program, Floor, Logs = "build/bench/logs";
-    int Launches = 20;
-    int Presses = 400;
-    int Burst = 2000;
-    double IdleSeconds = 5;
-    int Refresh = 1000;  // the headless output's frames a second
+    std::string program, floor, logs = "build/bench/logs";
+    int launches = 20;
+    int presses = 400;
+    int burst = 2000;
+    double idleSeconds = 5;
+    int refresh = 1000;  // the headless output's frames a second
 };
 
 struct Subject {
-    const char* Name;
-    std::string Path;
-    std::string AppId;
-    wl::Rect Client;  // where its client area shows, learnt from the first launch
+    const char* name;
+    std::string path;
+    std::string appId;
+    wl::Rect client;  // where its client area shows, learnt from the first launch
 };
 
 // evdev key codes of the arrows.
@@ -90,12 +90,12 @@ private:
     e2e::ChildProcess Launch(const Subject& s)
     {
         e2e::SpawnOptions so;
-        so.argv = {s.Path};
-        if (s.AppId != "org.ostrevan.Ostrevan")
-            so.argv.push_back(s.AppId);
-        so.set_env = sway_.ClientEnvironment();
-        so.unset_env = wl::SwaySession::ClientUnsetEnvironment();
-        so.output_path = o_.Logs + "/wayland-" + s.Name + ".log";
+        so.argv = {s.path};
+        if (s.appId != "org.ostrevan.Ostrevan")
+            so.argv.push_back(s.appId);
+        so.setEnv = sway_.ClientEnvironment();
+        so.unsetEnv = wl::SwaySession::ClientUnsetEnvironment();
+        so.outputPath = o_.logs + "/wayland-" + s.name + ".log";
         return e2e::ChildProcess(so);
     }
 
@@ -106,7 +106,7 @@ private:
         const model::Picture want = model.Render();
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
-            const std::optional<Capture> c = probe_.Grab(s.Client.x, s.Client.y, s.Client.width, s.Client.height);
+            const std::optional<Capture> c = probe_.Grab(s.client.x, s.client.y, s.client.width, s.client.height);
             if (grabs)
                 ++*grabs;
             if (c && c->width == want.width && c->height == want.height && c->pixels == want.pixels)
@@ -118,16 +118,16 @@ private:
     bool Shows(const Subject& s, const FieldModel& model)
     {
         const model::Picture want = model.Render();
-        const std::optional<Capture> c = probe_.Grab(s.Client.x, s.Client.y, s.Client.width, s.Client.height);
+        const std::optional<Capture> c = probe_.Grab(s.client.x, s.client.y, s.client.width, s.client.height);
         return c && c->width == want.width && c->height == want.height && c->pixels == want.pixels;
     }
 
     bool Focus(const Subject& s)
     {
-        if (!sway_.Command("[app_id=\"" + s.AppId + "\"] focus"))
+        if (!sway_.Command("[app_id=\"" + s.appId + "\"] focus"))
             return false;
         return e2e::WaitUntil(2s, [&] {
-            const std::optional<wl::View> v = sway_.FindView(s.AppId);
+            const std::optional<wl::View> v = sway_.FindView(s.appId);
             return v && v->focused;
         });
     }
@@ -147,24 +147,24 @@ private:
 void Bench::Learn(Subject& s)
 {
     e2e::ChildProcess p = Launch(s);
-    const std::optional<wl::View> v = sway_.WaitForView(s.AppId, p, 10s);
+    const std::optional<wl::View> v = sway_.WaitForView(s.appId, p, 10s);
     if (!v)
-        throw std::runtime_error(std::string(s.Name) + ": no window on sway");
-    s.Client = v->client;
+        throw std::runtime_error(std::string(s.name) + ": no window on sway");
+    s.client = v->client;
     if (!WaitFor(s, FieldModel{}, 10s))
-        throw std::runtime_error(std::string(s.Name) + ": the first launch did not show the start picture within 10 s");
+        throw std::runtime_error(std::string(s.name) + ": the first launch did not show the start picture within 10 s");
 }
 
 // From just before the spawn to the grab that first shows the whole start picture, in ms.
 double Bench::StartUp(const Subject& s)
 {
     // The last launch's window gone from the screen first.
-    e2e::WaitUntil(3s, [&] { return !sway_.FindView(s.AppId) && !Shows(s, FieldModel{}); });
+    e2e::WaitUntil(3s, [&] { return !sway_.FindView(s.appId) && !Shows(s, FieldModel{}); });
     const auto t0 = Clock::now();
     e2e::ChildProcess p = Launch(s);
     const std::optional<Clock::time_point> t1 = WaitFor(s, FieldModel{}, 10s);
     if (!t1)
-        throw std::runtime_error(std::string(s.Name) + ": the start picture did not show within 10 s");
+        throw std::runtime_error(std::string(s.name) + ": the start picture did not show within 10 s");
     return Us(*t1 - t0) / 1000;
 }
 
@@ -174,14 +174,14 @@ void Bench::Idle(const std::vector<pid_t>& pids, std::vector<ProcCounters>& cost
     std::vector<ProcCounters> before;
     for (pid_t pid : pids)
         before.push_back(ReadCounters(pid));
-    std::this_thread::sleep_for(std::chrono::duration<double>(o_.IdleSeconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(o_.idleSeconds));
     cost.clear();
     for (std::size_t i = 0; i < pids.size(); ++i) {
         ProcCounters after = ReadCounters(pids[i]);
-        after.CpuTicks -= before[i].CpuTicks;
-        after.RunNs -= before[i].RunNs;
-        after.Switches -= before[i].Switches;
-        after.Valid = after.Valid && before[i].Valid;
+        after.cpuTicks -= before[i].cpuTicks;
+        after.runNs -= before[i].runNs;
+        after.switches -= before[i].switches;
+        after.valid = after.valid && before[i].valid;
         cost.push_back(after);
     }
 }
@@ -194,12 +194,12 @@ void Bench::Keys(std::vector<Subject*> subjects, std::vector<std::vector<double>
     const std::uint16_t order[] = {field::kKeyRight, field::kKeyDown, field::kKeyLeft, field::kKeyUp};
     std::vector<FieldModel> models(subjects.size());
     std::vector<int> done(subjects.size(), 0);
-    for (int block = 0; block * 20 < o_.Presses; ++block) {
+    for (int block = 0; block * 20 < o_.presses; ++block) {
         for (std::size_t i = 0; i < subjects.size(); ++i) {
             Subject& s = *subjects[i];
             if (!Focus(s))
-                throw std::runtime_error(std::string(s.Name) + ": sway did not give it the focus");
-            for (int n = 0; n < 20 && done[i] < o_.Presses; ++n, ++done[i]) {
+                throw std::runtime_error(std::string(s.name) + ": sway did not give it the focus");
+            for (int n = 0; n < 20 && done[i] < o_.presses; ++n, ++done[i]) {
                 const std::uint16_t key = order[(done[i] / 50) % 4];
                 models[i].KeyDown(key, {});
                 const auto t0 = Clock::now();
@@ -224,16 +224,16 @@ void Bench::Keys(std::vector<Subject*> subjects, std::vector<std::vector<double>
 void Bench::Bursts(Subject& s, std::vector<double>& rates, int& exact)
 {
     for (int run = 0; run < 2; ++run) {
-        e2e::WaitUntil(3s, [&] { return !sway_.FindView(s.AppId); });
+        e2e::WaitUntil(3s, [&] { return !sway_.FindView(s.appId); });
         e2e::ChildProcess p = Launch(s);
-        const std::optional<wl::View> v = sway_.WaitForView(s.AppId, p, 10s);
+        const std::optional<wl::View> v = sway_.WaitForView(s.appId, p, 10s);
         if (v)
-            s.Client = v->client;
+            s.client = v->client;
         if (!v || !WaitFor(s, FieldModel{}, 10s))
-            throw std::runtime_error(std::string(s.Name) + ": no start picture for the burst");
+            throw std::runtime_error(std::string(s.name) + ": no start picture for the burst");
         FieldModel want;
         const auto t0 = Clock::now();
-        for (int i = 0; i < o_.Burst; ++i) {
+        for (int i = 0; i < o_.burst; ++i) {
             const std::uint16_t key = i % 2 ? field::kKeyLeft : field::kKeyRight;
             want.KeyDown(key, {});
             probe_.Key(EvdevOf(key), true);
@@ -248,7 +248,7 @@ void Bench::Bursts(Subject& s, std::vector<double>& rates, int& exact)
         const std::optional<Clock::time_point> t1 = WaitFor(s, want, 20s);
         if (t1) {
             ++exact;
-            rates.push_back(2.0 * (o_.Burst + 1) / std::chrono::duration<double>(*t1 - t0).count());
+            rates.push_back(2.0 * (o_.burst + 1) / std::chrono::duration<double>(*t1 - t0).count());
         }
     }
 }
@@ -256,11 +256,11 @@ void Bench::Bursts(Subject& s, std::vector<double>& rates, int& exact)
 // Puts the window's container at (x, y) and learns where its client area went.
 void Place(wl::SwaySession& sway, Subject& s, int x, int y)
 {
-    sway.Command("[app_id=\"" + s.AppId + "\"] move position " + std::to_string(x) + " " + std::to_string(y));
+    sway.Command("[app_id=\"" + s.appId + "\"] move position " + std::to_string(x) + " " + std::to_string(y));
     e2e::WaitUntil(2s, [&] {
-        const std::optional<wl::View> v = sway.FindView(s.AppId);
+        const std::optional<wl::View> v = sway.FindView(s.appId);
         if (v)
-            s.Client = v->client;
+            s.client = v->client;
         return v && v->outer.x == x;
     });
 }
@@ -294,46 +294,46 @@ int Bench::Run()
 {
     // A grab waits for sway's next frame: at 1000 frames a second that wait is short
     // beside what is measured.
-    if (!sway_.Command("output HEADLESS-1 mode --custom 1280x1024@" + std::to_string(o_.Refresh) + "Hz"))
+    if (!sway_.Command("output HEADLESS-1 mode --custom 1280x1024@" + std::to_string(o_.refresh) + "Hz"))
         throw std::runtime_error("sway refused the output mode");
-    Subject program{"program", o_.Program, "org.ostrevan.Ostrevan", {}};
-    Subject floor{"floor", o_.Floor, "org.ostrevan.Floor", {}};
+    Subject program{"program", o_.program, "org.ostrevan.Ostrevan", {}};
+    Subject floor{"floor", o_.floor, "org.ostrevan.Floor", {}};
     Learn(program);
     Learn(floor);
-    std::vector<double> start_program, start_floor;
-    for (int i = 0; i < o_.Launches; ++i) {
-        start_program.push_back(StartUp(program));
-        start_floor.push_back(StartUp(floor));
+    std::vector<double> startProgram, startFloor;
+    for (int i = 0; i < o_.launches; ++i) {
+        startProgram.push_back(StartUp(program));
+        startFloor.push_back(StartUp(floor));
     }
 
-    e2e::WaitUntil(3s, [&] { return !sway_.FindView(program.AppId) && !sway_.FindView(floor.AppId); });
+    e2e::WaitUntil(3s, [&] { return !sway_.FindView(program.appId) && !sway_.FindView(floor.appId); });
     e2e::ChildProcess pp = Launch(program);
-    if (!sway_.WaitForView(program.AppId, pp, 10s))
+    if (!sway_.WaitForView(program.appId, pp, 10s))
         throw std::runtime_error("program: no window for the key phase");
     e2e::ChildProcess pf = Launch(floor);
-    if (!sway_.WaitForView(floor.AppId, pf, 10s))
+    if (!sway_.WaitForView(floor.appId, pf, 10s))
         throw std::runtime_error("floor: no window for the key phase");
     Place(sway_, program, 100, 100);
     Place(sway_, floor, 700, 100);
     if (!WaitFor(program, FieldModel{}, 5s) || !WaitFor(floor, FieldModel{}, 5s))
         throw std::runtime_error("no start picture after placing the windows");
-    std::vector<ProcCounters> idle_start, idle_keys;
-    Idle({pp.Pid(), pf.Pid()}, idle_start);
+    std::vector<ProcCounters> idleStart, idleKeys;
+    Idle({pp.Pid(), pf.Pid()}, idleStart);
     std::vector<std::vector<double>> keys(2);
     std::vector<int> lost(2, 0);
     Keys({&program, &floor}, keys, lost);
-    Idle({pp.Pid(), pf.Pid()}, idle_keys);
-    const long rss_program = PeakRssKb(pp.Pid()), rss_floor = PeakRssKb(pf.Pid());
+    Idle({pp.Pid(), pf.Pid()}, idleKeys);
+    const long rssProgram = PeakRssKb(pp.Pid()), rssFloor = PeakRssKb(pf.Pid());
     pp.Stop();
     pf.Stop();
 
-    std::vector<double> rate_program, rate_floor;
-    int exact_program = 0, exact_floor = 0;
-    Bursts(program, rate_program, exact_program);
-    Bursts(floor, rate_floor, exact_floor);
+    std::vector<double> rateProgram, rateFloor;
+    int exactProgram = 0, exactFloor = 0;
+    Bursts(program, rateProgram, exactProgram);
+    Bursts(floor, rateFloor, exactFloor);
 
     bool met = true;
-    const std::string path = o_.Logs + "/wayland-last-run.txt";
+    const std::string path = o_.logs + "/wayland-last-run.txt";
     std::FILE* files[] = {stdout, std::fopen(path.c_str(), "w")};
     for (std::FILE* out : files) {
         if (!out)
@@ -345,32 +345,32 @@ int Bench::Run()
                      "a key and its picture.\n\n");
         PrintRow(out, "figure", "target", "program", "floor", "ratio");
         PrintRow(out, "---", "---", "---", "---", "---");
-        PrintRow(out, ("start-up, median of " + std::to_string(o_.Launches)).c_str(), "<= 1.3x",
-                 Fixed(Median(start_program), "ms"), Fixed(Median(start_floor), "ms"),
-                 Ratio(Median(start_program), Median(start_floor), 1.3, &met));
-        PrintRow(out, ("key to pixels, median of " + std::to_string(o_.Presses)).c_str(), "<= 1.1x",
+        PrintRow(out, ("start-up, median of " + std::to_string(o_.launches)).c_str(), "<= 1.3x",
+                 Fixed(Median(startProgram), "ms"), Fixed(Median(startFloor), "ms"),
+                 Ratio(Median(startProgram), Median(startFloor), 1.3, &met));
+        PrintRow(out, ("key to pixels, median of " + std::to_string(o_.presses)).c_str(), "<= 1.1x",
                  Fixed(Median(keys[0]), "us", 0), Fixed(Median(keys[1]), "us", 0),
                  Ratio(Median(keys[0]), Median(keys[1]), 1.1, &met));
         PrintRow(out, "key to pixels, p99", "", Fixed(Percentile(keys[0], 99), "us", 0),
                  Fixed(Percentile(keys[1], 99), "us", 0), Ratio(Percentile(keys[0], 99), Percentile(keys[1], 99), 0, nullptr));
         PrintRow(out, "presses not shown within 2 s", "0", std::to_string(lost[0]), std::to_string(lost[1]), "");
-        if (exact_program != 2 || lost[0] != 0)
+        if (exactProgram != 2 || lost[0] != 0)
             met = false;
-        PrintRow(out, ("burst of " + std::to_string(o_.Burst) + " presses: final picture").c_str(), "exact",
-                 std::to_string(exact_program) + "/2 exact", std::to_string(exact_floor) + "/2 exact", "");
-        PrintRow(out, "burst: key events/s, median", "", Fixed(Median(rate_program), "/s", 0),
-                 Fixed(Median(rate_floor), "/s", 0), "");
-        PrintRow(out, "peak RSS after the keys", "", Fixed(rss_program / 1024.0, "MB"), Fixed(rss_floor / 1024.0, "MB"),
-                 Ratio(rss_program, rss_floor, 0, nullptr));
+        PrintRow(out, ("burst of " + std::to_string(o_.burst) + " presses: final picture").c_str(), "exact",
+                 std::to_string(exactProgram) + "/2 exact", std::to_string(exactFloor) + "/2 exact", "");
+        PrintRow(out, "burst: key events/s, median", "", Fixed(Median(rateProgram), "/s", 0),
+                 Fixed(Median(rateFloor), "/s", 0), "");
+        PrintRow(out, "peak RSS after the keys", "", Fixed(rssProgram / 1024.0, "MB"), Fixed(rssFloor / 1024.0, "MB"),
+                 Ratio(rssProgram, rssFloor, 0, nullptr));
         const struct {
             const char* name;
             std::vector<ProcCounters>& cost;
-        } idles[] = {{"idle after start: CPU ms, wake-ups", idle_start}, {"idle after the keys: CPU ms, wake-ups", idle_keys}};
+        } idles[] = {{"idle after start: CPU ms, wake-ups", idleStart}, {"idle after the keys: CPU ms, wake-ups", idleKeys}};
         for (const auto& idle : idles) {
             auto text = [](const ProcCounters& c) {
-                return c.Valid ? Fixed(c.RunNs / 1e6, "ms,", 2) + " " + std::to_string(c.Switches) : std::string("?");
+                return c.valid ? Fixed(c.runNs / 1e6, "ms,", 2) + " " + std::to_string(c.switches) : std::string("?");
             };
-            if (!idle_start[0].Valid || idle.cost[0].RunNs != 0 || idle.cost[0].Switches != 0)
+            if (!idleStart[0].valid || idle.cost[0].runNs != 0 || idle.cost[0].switches != 0)
                 met = false;
             PrintRow(out, idle.name, "0, 0", text(idle.cost[0]), text(idle.cost[1]), "");
         }
@@ -387,25 +387,25 @@ Options Parse(int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];
         if (flag == "--program")
-            o.Program = value;
+            o.program = value;
         else if (flag == "--floor")
-            o.Floor = value;
+            o.floor = value;
         else if (flag == "--logs")
-            o.Logs = value;
+            o.logs = value;
         else if (flag == "--launches")
-            o.Launches = std::stoi(value);
+            o.launches = std::stoi(value);
         else if (flag == "--presses")
-            o.Presses = std::stoi(value);
+            o.presses = std::stoi(value);
         else if (flag == "--burst")
-            o.Burst = std::stoi(value);
+            o.burst = std::stoi(value);
         else if (flag == "--refresh")
-            o.Refresh = std::stoi(value);
+            o.refresh = std::stoi(value);
         else if (flag == "--idle")
-            o.IdleSeconds = std::stod(value);
+            o.idleSeconds = std::stod(value);
         else
             throw std::runtime_error("unknown option " + flag);
     }
-    if (o.Program.empty() || o.Floor.empty())
+    if (o.program.empty() || o.floor.empty())
         throw std::runtime_error("usage: ostrevan_wayland_bench --program PATH --floor PATH [--logs DIR] [--launches N] "
                                  "[--presses N] [--burst N] [--idle SECONDS]");
     return o;
@@ -418,11 +418,11 @@ int main(int argc, char** argv)
 {
     try {
         const bench::Options o = bench::Parse(argc, argv);
-        std::filesystem::create_directories(o.Logs);
+        std::filesystem::create_directories(o.logs);
         const std::string why = wl::SwayUnavailableReason();
         if (!why.empty())
             throw std::runtime_error(why);
-        wl::SwaySession sway(o.Logs);
+        wl::SwaySession sway(o.logs);
         for (const auto& [name, value] : sway.ClientEnvironment())
             setenv(name.c_str(), value.c_str(), 1);
         bench::WaylandProbe probe;

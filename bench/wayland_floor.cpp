@@ -34,7 +34,7 @@ struct Floor {
     wl_display* display = nullptr;
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
-    xdg_wm_base* wm_base = nullptr;
+    xdg_wm_base* wmBase = nullptr;
     wl_seat* seat = nullptr;
     wl_keyboard* keyboard = nullptr;
     wl_surface* surface = nullptr;
@@ -207,8 +207,8 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         f.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
-        f.wm_base = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
-        xdg_wm_base_add_listener(f.wm_base, &kWmBaseListener, &f);
+        f.wmBase = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(f.wmBase, &kWmBaseListener, &f);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !f.seat) {
         f.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 4));
         wl_seat_add_listener(f.seat, &kSeatListener, &f);
@@ -252,12 +252,12 @@ int main(int argc, char** argv)
     f.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     wl_registry_add_listener(wl_display_get_registry(f.display), &kRegistryListener, &f);
     wl_display_roundtrip(f.display);
-    if (!f.compositor || !f.shm || !f.wm_base || !MakeBuffers(f)) {
+    if (!f.compositor || !f.shm || !f.wmBase || !MakeBuffers(f)) {
         std::fprintf(stderr, "wayland_floor: the compositor lacks wl_compositor, wl_shm or xdg_wm_base\n");
         return 1;
     }
     f.surface = wl_compositor_create_surface(f.compositor);
-    xdg_surface* xsurface = xdg_wm_base_get_xdg_surface(f.wm_base, f.surface);
+    xdg_surface* xsurface = xdg_wm_base_get_xdg_surface(f.wmBase, f.surface);
     xdg_surface_add_listener(xsurface, &kSurfaceListener, &f);
     xdg_toplevel* toplevel = xdg_surface_get_toplevel(xsurface);
     xdg_toplevel_add_listener(toplevel, &kToplevelListener, &f);

@@ -53,13 +53,13 @@ struct WaylandProbe::State {
     wl_shm* shm = nullptr;
     wl_seat* seat = nullptr;
     wl_output* output = nullptr;
-    wl_proxy* keyboard_manager = nullptr;
+    wl_proxy* keyboardManager = nullptr;
     wl_proxy* screencopy = nullptr;
     wl_proxy* keyboard = nullptr;
     // One shm buffer, kept while the captures keep their size.
     wl_buffer* buffer = nullptr;
     void* memory = nullptr;
-    std::size_t memory_size = 0;
+    std::size_t memorySize = 0;
     std::uint32_t width = 0, height = 0, stride = 0, format = 0, flags = 0;
     enum class Frame { kWaiting, kBuffer, kReady, kFailed } frame = Frame::kWaiting;
 
@@ -101,7 +101,7 @@ const wl_registry_listener WaylandProbe::State::kRegistryListener = {
         else if (std::strcmp(interface, "wl_output") == 0 && !s->output)
             s->output = static_cast<wl_output*>(bind(&wl_output_interface));
         else if (std::strcmp(interface, kKeyboardManager.name) == 0)
-            s->keyboard_manager = static_cast<wl_proxy*>(bind(&kKeyboardManager));
+            s->keyboardManager = static_cast<wl_proxy*>(bind(&kKeyboardManager));
         else if (std::strcmp(interface, kScreencopyManager.name) == 0)
             s->screencopy = static_cast<wl_proxy*>(bind(&kScreencopyManager));
     },
@@ -111,11 +111,11 @@ const wl_registry_listener WaylandProbe::State::kRegistryListener = {
 bool WaylandProbe::State::EnsureBuffer()
 {
     const std::size_t size = static_cast<std::size_t>(stride) * height;
-    if (buffer && size == memory_size)
+    if (buffer && size == memorySize)
         return true;
     if (buffer) {
         wl_buffer_destroy(buffer);
-        munmap(memory, memory_size);
+        munmap(memory, memorySize);
         buffer = nullptr;
     }
     const int fd = memfd_create("wayland-probe", MFD_CLOEXEC);
@@ -127,7 +127,7 @@ bool WaylandProbe::State::EnsureBuffer()
                                        static_cast<std::int32_t>(stride), format);
     wl_shm_pool_destroy(pool);
     close(fd);
-    memory_size = size;
+    memorySize = size;
     return memory != MAP_FAILED;
 }
 
@@ -140,9 +140,9 @@ WaylandProbe::WaylandProbe() : s_(new State)
     }
     wl_registry_add_listener(wl_display_get_registry(s_->display), &State::kRegistryListener, s_);
     wl_display_roundtrip(s_->display);
-    if (!s_->shm || !s_->seat || !s_->output || !s_->keyboard_manager || !s_->screencopy)
+    if (!s_->shm || !s_->seat || !s_->output || !s_->keyboardManager || !s_->screencopy)
         throw std::runtime_error("the compositor offers no virtual keyboard or no screencopy");
-    s_->keyboard = wl_proxy_marshal_flags(s_->keyboard_manager, 0, &kVirtualKeyboard, 1, 0, s_->seat, nullptr);
+    s_->keyboard = wl_proxy_marshal_flags(s_->keyboardManager, 0, &kVirtualKeyboard, 1, 0, s_->seat, nullptr);
     // A US keymap of evdev codes, as a real keyboard has.
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
@@ -171,11 +171,11 @@ WaylandProbe::~WaylandProbe()
     delete s_;
 }
 
-void WaylandProbe::Key(std::uint32_t evdev_code, bool pressed)
+void WaylandProbe::Key(std::uint32_t evdevCode, bool pressed)
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
-    wl_proxy_marshal_flags(s_->keyboard, kKey, nullptr, 1, 0, static_cast<std::uint32_t>(ms.count()), evdev_code,
+    wl_proxy_marshal_flags(s_->keyboard, kKey, nullptr, 1, 0, static_cast<std::uint32_t>(ms.count()), evdevCode,
                            pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
 }
 

@@ -30,7 +30,7 @@ public:
     WaylandProbe& operator=(const WaylandProbe&) = delete;
 
     // An evdev key code (KEY_LEFT = 105 ...) going down or up; sent at once.
-    void Key(std::uint32_t evdev_code, bool pressed);
+    void Key(std::uint32_t evdevCode, bool pressed);
     // Sends what is queued without waiting.
     void Flush();
     // The output's pixels inside the rectangle (logical coordinates at scale 1),

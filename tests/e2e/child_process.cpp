@@ -34,9 +34,9 @@ std::vector<std::string> BuildEnvironment(const SpawnOptions& options)
     // would otherwise leave the test's X server for the session's compositor.
     env.erase("WAYLAND_DISPLAY");
     env.erase("WAYLAND_SOCKET");
-    for (const auto& name : options.unset_env)
+    for (const auto& name : options.unsetEnv)
         env.erase(name);
-    for (const auto& [name, value] : options.set_env)
+    for (const auto& [name, value] : options.setEnv)
         env[name] = value;
     std::vector<std::string> out;
     for (const auto& [name, value] : env)
@@ -61,11 +61,11 @@ ChildProcess::ChildProcess(const SpawnOptions& options)
         throw std::runtime_error("no command to start");
     std::vector<std::string> argv = options.argv;
     std::vector<std::string> envp = BuildEnvironment(options);
-    std::vector<char*> argv_c = CStrings(argv);
-    std::vector<char*> envp_c = CStrings(envp);
+    std::vector<char*> argvC = CStrings(argv);
+    std::vector<char*> envpC = CStrings(envp);
 
-    const char* out = options.output_path.empty() ? "/dev/null" : options.output_path.c_str();
-    const char* err = options.error_path.empty() ? nullptr : options.error_path.c_str();
+    const char* out = options.outputPath.empty() ? "/dev/null" : options.outputPath.c_str();
+    const char* err = options.errorPath.empty() ? nullptr : options.errorPath.c_str();
     const pid_t parent = getpid();
     int report[2];  // tells the parent why exec failed
     if (pipe2(report, O_CLOEXEC) != 0)
@@ -88,33 +88,33 @@ ChildProcess::ChildProcess(const SpawnOptions& options)
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig = 1; sig < NSIG; ++sig)
             signal(sig, SIG_DFL);
-        int in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        int out_fd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        int err_fd = err ? open(err, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : out_fd;
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
+        int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int outFd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int errFd = err ? open(err, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : outFd;
+        if (inFd < 0 || outFd < 0 || errFd < 0 || dup2(inFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
             _exit(127);
-        if (options.pass_fd >= 0) {
-            if (options.pass_fd == 3)
+        if (options.passFd >= 0) {
+            if (options.passFd == 3)
                 fcntl(3, F_SETFD, 0);
-            else if (dup2(options.pass_fd, 3) < 0)
+            else if (dup2(options.passFd, 3) < 0)
                 _exit(127);
         }
-        execvpe(argv_c[0], argv_c.data(), envp_c.data());
+        execvpe(argvC[0], argvC.data(), envpC.data());
         int e = errno;
         ssize_t ignored = write(report[1], &e, sizeof e);
         (void)ignored;
         _exit(127);
     }
     close(report[1]);
-    int exec_errno = 0;
+    int execErrno = 0;
     ssize_t n;
     do {
-        n = read(report[0], &exec_errno, sizeof exec_errno);
+        n = read(report[0], &execErrno, sizeof execErrno);
     } while (n < 0 && errno == EINTR);
     close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof exec_errno)) {
+    if (n == static_cast<ssize_t>(sizeof execErrno)) {
         waitpid(pid, nullptr, 0);
-        throw std::runtime_error("cannot start " + options.argv[0] + ": " + std::strerror(exec_errno));
+        throw std::runtime_error("cannot start " + options.argv[0] + ": " + std::strerror(execErrno));
     }
     pid_ = pid;
 }

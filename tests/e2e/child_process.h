@@ -17,11 +17,11 @@ namespace e2e {
 
 struct SpawnOptions {
     std::vector<std::string> argv;                                // argv[0] is looked up in PATH
-    std::vector<std::pair<std::string, std::string>> set_env;     // added to or replacing the inherited environment
-    std::vector<std::string> unset_env;                           // removed from it
-    std::string output_path;                                      // stdout goes here ("" = /dev/null)
-    std::string error_path;                                       // stderr goes here ("" = with stdout)
-    int pass_fd = -1;                                             // handed to the child as file descriptor 3
+    std::vector<std::pair<std::string, std::string>> setEnv;      // added to or replacing the inherited environment
+    std::vector<std::string> unsetEnv;                            // removed from it
+    std::string outputPath;                                       // stdout goes here ("" = /dev/null)
+    std::string errorPath;                                        // stderr goes here ("" = with stdout)
+    int passFd = -1;                                              // handed to the child as file descriptor 3
 };
 
 class ChildProcess {

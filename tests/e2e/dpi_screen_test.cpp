@@ -35,7 +35,7 @@ FieldModel ScaledField(std::int32_t client, int dpi)
 {
     const std::array<TileSize, 4> sizes{ScaledTile(96, 56, dpi), ScaledTile(24, 120, dpi), ScaledTile(96, 120, dpi),
                                         ScaledTile(168, 120, dpi)};
-    return FieldModel(client, client, {(client - sizes[0].Width) / 2, (client - sizes[0].Height) / 2}, sizes);
+    return FieldModel(client, client, {(client - sizes[0].width) / 2, (client - sizes[0].height) / 2}, sizes);
 }
 
 // One screen resolution and what the program should make of it. The positions are
@@ -131,8 +131,8 @@ protected:
         std::ofstream(path) << line << '\n';
         SpawnOptions o;
         o.argv = {"xrdb", "-nocpp", "-merge", path};
-        o.set_env = {{"DISPLAY", server_->DisplayName()}};
-        o.output_path = dir_->Path() + "/xrdb.log";
+        o.setEnv = {{"DISPLAY", server_->DisplayName()}};
+        o.outputPath = dir_->Path() + "/xrdb.log";
         ChildProcess xrdb(o);
         const auto status = xrdb.WaitFor(10s);
         ASSERT_TRUE(status) << "xrdb did not finish";
@@ -170,8 +170,8 @@ TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
     EXPECT_EQ(client->x, 192);
     EXPECT_EQ(client->y, 107);
     const FieldModel model = ScaledField(r.client, r.dpi);
-    ASSERT_EQ(model.Tiles()[0].Size.Width, r.tile) << "the model scales pnl1 otherwise than the worked figures";
-    ASSERT_EQ(model.Tiles()[0].Size.Height, r.tileHeight) << "the model scales pnl1 otherwise than the worked figures";
+    ASSERT_EQ(model.Tiles()[0].size.width, r.tile) << "the model scales pnl1 otherwise than the worked figures";
+    ASSERT_EQ(model.Tiles()[0].size.height, r.tileHeight) << "the model scales pnl1 otherwise than the worked figures";
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
 }
 
@@ -202,7 +202,7 @@ TEST_P(ScaledScreen, KeysMoveByFixedStepsAndWrapAtTheScaledWidth)
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.stepped}, "after 5 + 10 + 15 + 20 right and down"));
 
     Press(model, kRight, kAllThree, r.rightToWrap - 1);
-    ASSERT_EQ(model.Tiles()[1].Visible, false) << "wrapped before the expected press: " << model.Describe();
+    ASSERT_EQ(model.Tiles()[1].visible, false) << "wrapped before the expected press: " << model.Describe();
     Press(model, kRight, kAllThree);
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.wrapped[0], r.wrapped[1]}, "across the right edge"));
 

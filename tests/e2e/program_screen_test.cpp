@@ -37,11 +37,11 @@ void PrintTo(Desktop d, std::ostream* os) { *os << DesktopName(d); }
 // The fixture: a private X server, a manager if asked for, the program, its window.
 class ProgramOnScreen : public ProgramSession {
 protected:
-    void Start(Desktop desktop, bool focus_by_test = true)
+    void Start(Desktop desktop, bool focusByTest = true)
     {
         ASSERT_NO_FATAL_FAILURE(StartServer(desktop == Desktop::kOpenbox));
         Launch launch;
-        launch.focus = focus_by_test;
+        launch.focus = focusByTest;
         ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
     }
 };
@@ -156,23 +156,23 @@ TEST_P(MainWindow, OpensAtItsPlaceWithASquareFieldAndOneCentredTile)
     // ARGB pixels, each) one of 32 by 32 that is not wholly transparent.
     auto icon = x_->CardinalProperty(window_, "_NET_WM_ICON");
     ASSERT_TRUE(icon) << "the window has no _NET_WM_ICON";
-    bool icon_32 = false;
+    bool icon32 = false;
     for (std::size_t i = 0; i + 2 <= icon->size();) {
         const auto w = static_cast<std::size_t>((*icon)[i]), h = static_cast<std::size_t>((*icon)[i + 1]);
         if (w == 0 || h == 0 || i + 2 + w * h > icon->size())
             break;
         if (w == 32 && h == 32) {
             for (std::size_t k = 0; k < w * h; ++k)
-                icon_32 = icon_32 || (static_cast<unsigned long>((*icon)[i + 2 + k]) >> 24) != 0;
+                icon32 = icon32 || (static_cast<unsigned long>((*icon)[i + 2 + k]) >> 24) != 0;
         }
         i += 2 + w * h;
     }
-    EXPECT_TRUE(icon_32) << "no visible 32x32 image in _NET_WM_ICON";
+    EXPECT_TRUE(icon32) << "no visible 32x32 image in _NET_WM_ICON";
 
-    auto wm_class = x_->WmClass(window_);
-    ASSERT_TRUE(wm_class);
-    EXPECT_EQ(wm_class->first, windows ? windows->module : "ostrevan");
-    EXPECT_EQ(wm_class->second, windows ? windows->module : "Ostrevan");
+    auto wmClass = x_->WmClass(window_);
+    ASSERT_TRUE(wmClass);
+    EXPECT_EQ(wmClass->first, windows ? windows->module : "ostrevan");
+    EXPECT_EQ(wmClass->second, windows ? windows->module : "Ostrevan");
 
     auto client = x_->RectOnScreen(window_);
     ASSERT_TRUE(client);
@@ -300,7 +300,7 @@ TEST_P(MainWindow, HeldKeyMovesOnEveryRepeat)
             x_->KeyDown(XK_Control_L);
             after[0].KeyDown(kCtrlKey.code, ShiftStateOf(kCtrl));
         }
-        auto steps_shown = [&](const Picture& got, std::size_t from) -> std::optional<std::size_t> {
+        auto stepsShown = [&](const Picture& got, std::size_t from) -> std::optional<std::size_t> {
             for (std::size_t n = from; n < 400; ++n) {
                 while (pictures.size() <= n) {
                     FieldModel next = after.back();
@@ -316,12 +316,12 @@ TEST_P(MainWindow, HeldKeyMovesOnEveryRepeat)
         x_->KeyDown(hold.key.sym);
         std::size_t shown = 0;
         int grabs = 0;
-        const auto release_at = std::chrono::steady_clock::now() + 1000ms;
-        while (std::chrono::steady_clock::now() < release_at) {
+        const auto releaseAt = std::chrono::steady_clock::now() + 1000ms;
+        while (std::chrono::steady_clock::now() < releaseAt) {
             auto got = x_->Grab(window_);
             ASSERT_TRUE(got) << "the window could not be read" << ProgramOutput();
             ++grabs;
-            auto n = steps_shown(*got, shown);
+            auto n = stepsShown(*got, shown);
             if (!n) {
                 x_->KeyUp(hold.key.sym);
                 FAIL() << "while the key was held the window showed a picture that is no whole number of steps "
@@ -340,12 +340,12 @@ TEST_P(MainWindow, HeldKeyMovesOnEveryRepeat)
             return got && previous && *got == *previous;
         }, 150ms);
         ASSERT_TRUE(got);
-        auto final_steps = steps_shown(*got, shown);
-        ASSERT_TRUE(final_steps) << "the picture is no whole number of steps from where the key went down: "
+        auto finalSteps = stepsShown(*got, shown);
+        ASSERT_TRUE(finalSteps) << "the picture is no whole number of steps from where the key went down: "
                                  << DescribeRegions(*got) << ProgramOutput();
-        EXPECT_GT(*final_steps, 1u) << "the key did not repeat";
-        std::printf("%s held for 1 s: %zu steps, %d grabs while held\n", hold.key.name, *final_steps, grabs);
-        start = after[*final_steps];
+        EXPECT_GT(*finalSteps, 1u) << "the key did not repeat";
+        std::printf("%s held for 1 s: %zu steps, %d grabs while held\n", hold.key.name, *finalSteps, grabs);
+        start = after[*finalSteps];
     }
 }
 
@@ -393,16 +393,16 @@ TEST_P(WithoutDisplay, SaysSoInOneLineAndFails)
     const std::string& dir = scratch.Path();
     SpawnOptions o;
     o.argv = {"/bin/sh", "-c", "exec " + command};
-    o.output_path = dir + "/stdout.log";
-    o.error_path = dir + "/stderr.log";
+    o.outputPath = dir + "/stdout.log";
+    o.errorPath = dir + "/stderr.log";
     if (GetParam().unset) {
-        o.unset_env = {"DISPLAY"};
+        o.unsetEnv = {"DISPLAY"};
     } else {
         // A display number with no server behind it.
         int n = 4095;
         while (n > 100 && access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
             --n;
-        o.set_env = {{"DISPLAY", ":" + std::to_string(n)}};
+        o.setEnv = {{"DISPLAY", ":" + std::to_string(n)}};
     }
     std::optional<int> status;
     {
@@ -441,9 +441,9 @@ TEST(WithoutAnyDisplay, TheOneLineNamesWaylandAndX)
     ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
     if (!WindowReportCommand().empty())
         GTEST_SKIP() << "the Windows build knows no Wayland";
-    char dir_template[] = "/tmp/ostrevan-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
+    char dirTemplate[] = "/tmp/ostrevan-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> env;
@@ -461,11 +461,11 @@ TEST(WithoutAnyDisplay, TheOneLineNamesWaylandAndX)
     for (const auto& c : cases) {
         SpawnOptions o;
         o.argv = {"/bin/sh", "-c", "exec " + command};
-        o.output_path = dir + "/stdout.log";
-        o.error_path = dir + "/stderr.log";
-        o.unset_env = c.unset;
-        o.unset_env.push_back("DISPLAY");
-        o.set_env = c.env;
+        o.outputPath = dir + "/stdout.log";
+        o.errorPath = dir + "/stderr.log";
+        o.unsetEnv = c.unset;
+        o.unsetEnv.push_back("DISPLAY");
+        o.setEnv = c.env;
         std::optional<int> status;
         {
             ChildProcess program(o);

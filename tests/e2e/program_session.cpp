@@ -81,10 +81,10 @@ bool GroupGone(pid_t group) { return kill(-group, 0) == -1 && errno == ESRCH; }
 
 ScratchDir::ScratchDir()
 {
-    char dir_template[] = "/tmp/ostrevan-e2e-XXXXXX";
-    if (!mkdtemp(dir_template))
+    char dirTemplate[] = "/tmp/ostrevan-e2e-XXXXXX";
+    if (!mkdtemp(dirTemplate))
         throw std::runtime_error("mkdtemp failed");
-    path_ = dir_template;
+    path_ = dirTemplate;
 }
 
 ScratchDir::~ScratchDir()
@@ -102,13 +102,13 @@ void ProgramSession::TearDown()
     dir_.reset();
 }
 
-void ProgramSession::StartServer(bool with_wm, const XServerOptions& options)
+void ProgramSession::StartServer(bool withWm, const XServerOptions& options)
 {
     if (!dir_)
         dir_ = std::make_unique<ScratchDir>();
     server_ = std::make_unique<XServer>(dir_->Path() + "/xvfb.log", options);
     x_ = std::make_unique<XClient>(server_->DisplayName());
-    if (with_wm)
+    if (withWm)
         StartWindowManager();
     // While nothing has the focus keys go to the window under the pointer: park it
     // where the window is not.
@@ -119,8 +119,8 @@ void ProgramSession::RunOnServer(const std::vector<std::string>& argv)
 {
     SpawnOptions o;
     o.argv = argv;
-    o.set_env = {{"DISPLAY", server_->DisplayName()}};
-    o.output_path = dir_->Path() + "/tool.log";
+    o.setEnv = {{"DISPLAY", server_->DisplayName()}};
+    o.outputPath = dir_->Path() + "/tool.log";
     ChildProcess tool(o);
     const std::optional<int> status = tool.WaitFor(10s);
     ASSERT_TRUE(status) << argv[0] << " did not finish";
@@ -143,11 +143,11 @@ void ProgramSession::StartProgram(const Launch& launch)
         line += " " + ShellQuoted(a);
     SpawnOptions o;
     o.argv = {"/bin/sh", "-c", line};
-    o.set_env = launch.env;
-    o.set_env.emplace_back("DISPLAY", server_->DisplayName());
-    o.unset_env = launch.unset_env;
-    o.output_path = dir_->Path() + "/program.out";
-    o.error_path = dir_->Path() + "/program.err";
+    o.setEnv = launch.env;
+    o.setEnv.emplace_back("DISPLAY", server_->DisplayName());
+    o.unsetEnv = launch.unsetEnv;
+    o.outputPath = dir_->Path() + "/program.out";
+    o.errorPath = dir_->Path() + "/program.err";
     program_ = ChildProcess(o);
 
     const std::optional<Window> found = WaitForWindow(*x_, program_, "Ostrevan", 30s);

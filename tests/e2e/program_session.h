@@ -59,7 +59,7 @@ private:
 struct Launch {
     std::vector<std::string> args;                                // after the command
     std::vector<std::pair<std::string, std::string>> env;         // set for the program
-    std::vector<std::string> unset_env;
+    std::vector<std::string> unsetEnv;
     std::string command;                                          // "" = ProgramCommand()
     bool focus = true;                                            // the test gives the window the focus
 };
@@ -68,8 +68,8 @@ class ProgramSession : public ::testing::Test {
 protected:
     void TearDown() override;
 
-    // Starts the X server, and openbox too when with_wm.
-    void StartServer(bool with_wm, const XServerOptions& options = {});
+    // Starts the X server, and openbox too when withWm.
+    void StartServer(bool withWm, const XServerOptions& options = {});
     // Runs an X tool (setxkbmap, xmodmap, xdotool ...) on the server and waits for it
     // to succeed.
     void RunOnServer(const std::vector<std::string>& argv);

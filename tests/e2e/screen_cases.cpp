@@ -24,11 +24,11 @@ std::string DescribeMods(unsigned mods)
 
 void HandlerGets(FieldModel& model, const Key& key, unsigned mods)
 {
-    const std::pair<unsigned, const Key*> modifier_keys[] = {
+    const std::pair<unsigned, const Key*> modifierKeys[] = {
         {kCtrl, &kCtrlKey},      {kShift, &kShiftKey},      {kAlt, &kAltKey},
         {kRightCtrl, &kCtrlKey}, {kRightShift, &kShiftKey}, {kRightAlt, &kAltKey}};
     unsigned held = kNoModifier;
-    for (const auto& [bit, modifier] : modifier_keys) {
+    for (const auto& [bit, modifier] : modifierKeys) {
         if (mods & bit) {
             held |= bit;
             model.KeyDown(modifier->code, ShiftStateOf(held));
@@ -45,7 +45,7 @@ std::string TilesDiffer(const FieldModel& model, std::initializer_list<Where> wa
     std::string differ;
     for (std::size_t i = 0; i < model.Tiles().size(); ++i) {
         const Tile& t = model.Tiles()[i];
-        const Where got = t.Visible ? At(t.Left, t.Top) : kHidden;
+        const Where got = t.visible ? At(t.left, t.top) : kHidden;
         const Where expected = i < want.size() ? want.begin()[i] : kHidden;
         if (got == expected)
             continue;

@@ -43,11 +43,11 @@ TEST_F(WindowsBuild, PaintsOncePerKey)
         std::this_thread::sleep_for(100ms);
     }
     const PaintCounts paints = CountPaints(ProgramStderr(), "Ostrevan");
-    EXPECT_EQ(paints.before_first_key, 1) << "paints from the start to the first key";
-    ASSERT_EQ(paints.after_key.size(), std::size_t{kPresses}) << "key-downs in Wine's trace";
+    EXPECT_EQ(paints.beforeFirstKey, 1) << "paints from the start to the first key";
+    ASSERT_EQ(paints.afterKey.size(), std::size_t{kPresses}) << "key-downs in Wine's trace";
     std::string wrong;
     for (int i = 0; i < kPresses; ++i)
-        if (const int n = paints.after_key[static_cast<std::size_t>(i)]; n != 1)
+        if (const int n = paints.afterKey[static_cast<std::size_t>(i)]; n != 1)
             wrong += "\n  key " + std::to_string(i + 1) + ": " + std::to_string(n) + " paints";
     EXPECT_TRUE(wrong.empty()) << "keys not painted exactly once:" << wrong;
 }
@@ -87,10 +87,10 @@ TEST_F(WindowsBuild, KeepsDrawingThroughHugeResizes)
         Type(model, kDown, kNoModifier);
         // What of the client area is on the screen: its top-left corner, its bottom-right
         // corner, and a row across it through the tiles.
-        const int seen_w = std::min(now->width, kScreen - now->x);
-        const int seen_h = std::min(now->height, kScreen - now->y);
-        const int side = std::min({seen_w, seen_h, 300});
-        const ScreenRect parts[] = {{0, 0, side, side}, {seen_w - side, seen_h - side, side, side}, {0, 120, seen_w, 1}};
+        const int seenW = std::min(now->width, kScreen - now->x);
+        const int seenH = std::min(now->height, kScreen - now->y);
+        const int side = std::min({seenW, seenH, 300});
+        const ScreenRect parts[] = {{0, 0, side, side}, {seenW - side, seenH - side, side, side}, {0, 120, seenW, 1}};
         for (const ScreenRect& part : parts)
             ASSERT_TRUE(WaitForPicture(model, where, 10s, false, &part));
     }

@@ -23,11 +23,11 @@ namespace {
 
 // Errors on the test's connection are expected now and then (a window that went
 // away during a walk of the tree); they are counted, not fatal.
-int g_x_errors = 0;
+int xErrors = 0;
 
 int CountXError(Display*, XErrorEvent*)
 {
-    ++g_x_errors;
+    ++xErrors;
     return 0;
 }
 
@@ -36,12 +36,12 @@ public:
     explicit ErrorTrap(Display* dpy) : dpy_(dpy)
     {
         XSync(dpy_, False);
-        before_ = g_x_errors;
+        before_ = xErrors;
     }
     bool Failed()
     {
         XSync(dpy_, False);
-        return g_x_errors != before_;
+        return xErrors != before_;
     }
 
 private:
@@ -50,14 +50,14 @@ private:
 };
 
 // Reads the display number Xvfb writes to its -displayfd pipe.
-std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& log_path)
+std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& logPath)
 {
     std::string text;
     auto deadline = std::chrono::steady_clock::now() + 15s;
     while (text.find('\n') == std::string::npos) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !server.Running())
-            throw std::runtime_error("Xvfb gave no display number: " + ReadFileText(log_path));
+            throw std::runtime_error("Xvfb gave no display number: " + ReadFileText(logPath));
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 100))) > 0) {
             char buf[64];
@@ -65,7 +65,7 @@ std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& l
             if (n > 0)
                 text.append(buf, static_cast<std::size_t>(n));
             else if (n == 0)
-                throw std::runtime_error("Xvfb closed its display pipe: " + ReadFileText(log_path));
+                throw std::runtime_error("Xvfb closed its display pipe: " + ReadFileText(logPath));
         }
     }
     return ":" + text.substr(0, text.find('\n'));
@@ -73,19 +73,19 @@ std::string ReadDisplayNumber(int fd, ChildProcess& server, const std::string& l
 
 }  // namespace
 
-XServer::XServer(const std::string& log_path, const XServerOptions& options)
+XServer::XServer(const std::string& logPath, const XServerOptions& options)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     SpawnOptions o;
     o.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", options.screen, "-nolisten", "tcp", "-noreset"};
-    o.argv.insert(o.argv.end(), options.extra_args.begin(), options.extra_args.end());
-    if (options.address_space_kib > 0)
-        o.argv.insert(o.argv.begin(), {"/bin/sh", "-c", "ulimit -v " + std::to_string(options.address_space_kib) +
+    o.argv.insert(o.argv.end(), options.extraArgs.begin(), options.extraArgs.end());
+    if (options.addressSpaceKib > 0)
+        o.argv.insert(o.argv.begin(), {"/bin/sh", "-c", "ulimit -v " + std::to_string(options.addressSpaceKib) +
                                                             " && exec \"$0\" \"$@\""});
-    o.output_path = log_path;
-    o.pass_fd = fds[1];
+    o.outputPath = logPath;
+    o.passFd = fds[1];
     try {
         process_ = ChildProcess(o);
     } catch (...) {
@@ -95,7 +95,7 @@ XServer::XServer(const std::string& log_path, const XServerOptions& options)
     }
     close(fds[1]);
     try {
-        display_ = ReadDisplayNumber(fds[0], process_, log_path);
+        display_ = ReadDisplayNumber(fds[0], process_, logPath);
     } catch (...) {
         close(fds[0]);
         throw;
@@ -103,21 +103,21 @@ XServer::XServer(const std::string& log_path, const XServerOptions& options)
     close(fds[0]);
 }
 
-WindowManager::WindowManager(XClient& client, const std::string& display, const std::string& rc_path,
-                             const std::string& home, const std::string& log_path)
+WindowManager::WindowManager(XClient& client, const std::string& display, const std::string& rcPath,
+                             const std::string& home, const std::string& logPath)
 {
     SpawnOptions o;
-    o.argv = {"openbox", "--sm-disable", "--config-file", rc_path};
-    o.set_env = {{"DISPLAY", display}, {"XDG_CONFIG_HOME", home + "/config"}, {"XDG_CACHE_HOME", home + "/cache"},
+    o.argv = {"openbox", "--sm-disable", "--config-file", rcPath};
+    o.setEnv = {{"DISPLAY", display}, {"XDG_CONFIG_HOME", home + "/config"}, {"XDG_CACHE_HOME", home + "/cache"},
                  {"XDG_DATA_HOME", home + "/data"}};
-    o.output_path = log_path;
+    o.outputPath = logPath;
     process_ = ChildProcess(o);
     if (!WaitUntil(10s, [&] { return client.HasWindowManager() || !process_.Running(); }) || !process_.Running())
-        throw std::runtime_error("openbox did not come up: " + ReadFileText(log_path));
+        throw std::runtime_error("openbox did not come up: " + ReadFileText(logPath));
     // openbox announces itself before it has finished starting, and a window mapped
     // meanwhile can stay unmanaged; a window of the test's own shows when it is ready.
     if (!client.ManagerFramesNewWindows(10s))
-        throw std::runtime_error("openbox gives new windows no frame: " + ReadFileText(log_path));
+        throw std::runtime_error("openbox gives new windows no frame: " + ReadFileText(logPath));
 }
 
 XClient::XClient(const std::string& display)
@@ -126,8 +126,8 @@ XClient::XClient(const std::string& display)
     WaitUntil(5s, [&] { return (dpy_ = XOpenDisplay(display.c_str())) != nullptr; }, 20ms);
     if (dpy_ == nullptr)
         throw std::runtime_error("cannot connect to X display " + display);
-    int event_base, error_base, major, minor;
-    if (!XTestQueryExtension(dpy_, &event_base, &error_base, &major, &minor))
+    int eventBase, errorBase, major, minor;
+    if (!XTestQueryExtension(dpy_, &eventBase, &errorBase, &major, &minor))
         throw std::runtime_error("the X server " + display + " has no XTEST extension");
 }
 
@@ -208,10 +208,10 @@ std::optional<Window> XClient::FindWindowNamed(const std::string& name)
                 return w;
         }
         ErrorTrap trap(dpy_);
-        Window root_ret, parent;
+        Window rootRet, parent;
         Window* children = nullptr;
         unsigned int n = 0;
-        if (XQueryTree(dpy_, w, &root_ret, &parent, &children, &n) && !trap.Failed())
+        if (XQueryTree(dpy_, w, &rootRet, &parent, &children, &n) && !trap.Failed())
             pending.insert(pending.end(), children, children + n);
         if (children)
             XFree(children);
@@ -243,23 +243,23 @@ Window XClient::TopLevel(Window w)
 {
     for (;;) {
         ErrorTrap trap(dpy_);
-        Window root_ret, parent = None;
+        Window rootRet, parent = None;
         Window* children = nullptr;
         unsigned int n = 0;
-        bool ok = XQueryTree(dpy_, w, &root_ret, &parent, &children, &n) && !trap.Failed();
+        bool ok = XQueryTree(dpy_, w, &rootRet, &parent, &children, &n) && !trap.Failed();
         if (children)
             XFree(children);
-        if (!ok || parent == None || parent == root_ret)
+        if (!ok || parent == None || parent == rootRet)
             return w;
         w = parent;
     }
 }
 
-std::optional<std::pair<int, int>> XClient::OuterCorner(Window top_level)
+std::optional<std::pair<int, int>> XClient::OuterCorner(Window topLevel)
 {
     ErrorTrap trap(dpy_);
     XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy_, top_level, &a) || trap.Failed())
+    if (!XGetWindowAttributes(dpy_, topLevel, &a) || trap.Failed())
         return std::nullopt;
     return std::pair<int, int>{a.x, a.y};
 }
@@ -439,14 +439,14 @@ int BitsOf(unsigned long mask)
 class PixelColours {
 public:
     PixelColours(Display* dpy, const XWindowAttributes& a, const XImage& image)
-        : dpy_(dpy), colormap_(a.colormap), true_colour_(a.visual->c_class == TrueColor),
+        : dpy_(dpy), colormap_(a.colormap), trueColour_(a.visual->c_class == TrueColor),
           masks_{image.red_mask, image.green_mask, image.blue_mask}
     {
     }
 
     Rgb Of(unsigned long pixel)
     {
-        if (true_colour_) {
+        if (trueColour_) {
             Rgb rgb = 0;
             for (unsigned long mask : masks_) {
                 const unsigned long v = (pixel & mask) >> ShiftOf(mask), max = mask >> ShiftOf(mask);
@@ -454,23 +454,23 @@ public:
             }
             return rgb;
         }
-        const auto known = looked_up_.find(pixel);
-        if (known != looked_up_.end())
+        const auto known = lookedUp_.find(pixel);
+        if (known != lookedUp_.end())
             return known->second;
         XColor c{};
         c.pixel = pixel;
         XQueryColor(dpy_, colormap_, &c);
         const Rgb rgb = (Rgb{c.red} >> 8 << 16) | (Rgb{c.green} >> 8 << 8) | (Rgb{c.blue} >> 8);
-        looked_up_.emplace(pixel, rgb);
+        lookedUp_.emplace(pixel, rgb);
         return rgb;
     }
 
 private:
     Display* dpy_;
     Colormap colormap_;
-    bool true_colour_;
+    bool trueColour_;
     unsigned long masks_[3];
-    std::map<unsigned long, Rgb> looked_up_;
+    std::map<unsigned long, Rgb> lookedUp_;
 };
 
 }  // namespace

@@ -31,14 +31,14 @@ using model::Rgb;
 // space in KiB (0: none), for a server that runs out of memory.
 struct XServerOptions {
     std::string screen = "1280x1024x24";
-    std::vector<std::string> extra_args;
-    long address_space_kib = 0;
+    std::vector<std::string> extraArgs;
+    long addressSpaceKib = 0;
 };
 
 // Xvfb with one screen, no TCP; it picks a free display itself.
 class XServer {
 public:
-    explicit XServer(const std::string& log_path, const XServerOptions& options = {});
+    explicit XServer(const std::string& logPath, const XServerOptions& options = {});
     const std::string& DisplayName() const { return display_; }
     ChildProcess& Process() { return process_; }
 
@@ -51,8 +51,8 @@ private:
 class WindowManager {
 public:
     // Throws std::runtime_error if the manager does not come up.
-    WindowManager(class XClient& client, const std::string& display, const std::string& rc_path,
-                  const std::string& home, const std::string& log_path);
+    WindowManager(class XClient& client, const std::string& display, const std::string& rcPath,
+                  const std::string& home, const std::string& logPath);
     ChildProcess& Process() { return process_; }
 
 private:
@@ -90,7 +90,7 @@ public:
     // The window's ancestor that is a child of the root (itself if there is no frame).
     Window TopLevel(Window w);
     // Where a child of the root has its outer top-left corner (its border included).
-    std::optional<std::pair<int, int>> OuterCorner(Window top_level);
+    std::optional<std::pair<int, int>> OuterCorner(Window topLevel);
     bool HasWindowManager();
     // True once a window mapped now gets a frame: the manager has finished starting.
     bool ManagerFramesNewWindows(std::chrono::milliseconds timeout);

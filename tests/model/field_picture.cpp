@@ -25,10 +25,10 @@ std::string DescribeTile(const char* name, const Tile& t)
 {
     std::ostringstream s;
     s << name << ' ';
-    if (t.Size != TileSize{})
-        s << t.Size.Width << 'x' << t.Size.Height << ' ';
-    if (t.Visible)
-        s << '(' << t.Left << ',' << t.Top << ')';
+    if (t.size != TileSize{})
+        s << t.size.width << 'x' << t.size.height << ' ';
+    if (t.visible)
+        s << '(' << t.left << ',' << t.top << ')';
     else
         s << "hidden";
     return s.str();
@@ -72,26 +72,26 @@ void Picture::Fill(std::int64_t left, std::int64_t top, std::int64_t w, std::int
 TileLook TileLook::Unseen()
 {
     TileLook look;
-    look.Shadow = kAnyShade;
-    look.Corner = kLightOrShade;
+    look.shadow = kAnyShade;
+    look.corner = kLightOrShade;
     return look;
 }
 
 TileLook TileLook::Flat()
 {
     TileLook look;
-    look.Light = look.Shadow = look.Corner = kTeal;
-    look.Ghosts = false;
+    look.light = look.shadow = look.corner = kTeal;
+    look.ghosts = false;
     return look;
 }
 
 Rgb TileLook::At(int x, int y, int width, int height) const
 {
-    if (width == SpriteSide && height == SpriteSide)
-        return Sprite[static_cast<std::size_t>(y) * SpriteSide + x];
+    if (width == spriteSide && height == spriteSide)
+        return sprite[static_cast<std::size_t>(y) * spriteSide + x];
     const bool lit = x == 0 || y == 0;
     const bool shaded = x == width - 1 || y == height - 1;
-    return lit && shaded ? Corner : lit ? Light : shaded ? Shadow : Face;
+    return lit && shaded ? corner : lit ? light : shaded ? shadow : face;
 }
 
 bool TileLook::Learn(const std::uint32_t* px, int stride, int side)
@@ -106,17 +106,17 @@ bool TileLook::Learn(const std::uint32_t* px, int stride, int side)
             if (!fits)
                 return false;
         }
-    Sprite.resize(static_cast<std::size_t>(side) * side);
+    sprite.resize(static_cast<std::size_t>(side) * side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            Sprite[static_cast<std::size_t>(y) * side + x] = px[y * stride + x] & 0xFFFFFF;
-    SpriteSide = side;
+            sprite[static_cast<std::size_t>(y) * side + x] = px[y * stride + x] & 0xFFFFFF;
+    spriteSide = side;
     return true;
 }
 
 Rgb TileLook::Shade() const
 {
-    return Sprite.empty() ? Shadow : Sprite[static_cast<std::size_t>(SpriteSide / 2) * SpriteSide + SpriteSide - 1];
+    return sprite.empty() ? shadow : sprite[static_cast<std::size_t>(spriteSide / 2) * spriteSide + spriteSide - 1];
 }
 
 bool PixelMatches(Rgb expected, std::uint32_t seen)
@@ -137,84 +137,84 @@ FieldModel::FieldModel()
     tiles_[3] = {false, 168, 120, {}};
 }
 
-FieldModel::FieldModel(int client_width, int client_height, field::TTilePos main, const std::array<TileSize, 4>& sizes)
-    : client_width_(client_width), client_height_(client_height)
+FieldModel::FieldModel(int clientWidth, int clientHeight, field::TTilePos main, const std::array<TileSize, 4>& sizes)
+    : clientWidth_(clientWidth), clientHeight_(clientHeight)
 {
     for (std::size_t i = 0; i < tiles_.size(); ++i)
-        tiles_[i].Size = sizes[i];
-    tiles_[0].Visible = true;
-    tiles_[0].Left = main.Left;
-    tiles_[0].Top = main.Top;
+        tiles_[i].size = sizes[i];
+    tiles_[0].visible = true;
+    tiles_[0].left = main.Left;
+    tiles_[0].top = main.Top;
     PlaceGhosts();
 }
 
 void FieldModel::KeyDown(std::uint16_t key, field::TModifierSet shift)
 {
-    const field::TTilePos p = field::MoveTile(key, field::TileStep(shift), tiles_[0].Size.Width, client_width_, Main());
-    tiles_[0].Left = p.Left;
-    tiles_[0].Top = p.Top;
+    const field::TTilePos p = field::MoveTile(key, field::TileStep(shift), tiles_[0].size.width, clientWidth_, Main());
+    tiles_[0].left = p.Left;
+    tiles_[0].top = p.Top;
     PlaceGhosts();
 }
 
 // The field's side is the client width, as the handler passes it.
 void FieldModel::PlaceGhosts()
 {
-    const field::TGhosts g = field::PlaceGhosts(Main(), client_width_);
+    const field::TGhosts g = field::PlaceGhosts(Main(), clientWidth_);
     const field::TGhostPlacement* placements[3] = {&g.Horizontal, &g.Vertical, &g.Corner};
     for (int i = 0; i < 3; ++i) {
         Tile& ghost = tiles_[i + 1];
-        ghost.Visible = placements[i]->Visible;
-        if (ghost.Visible) {  // a hidden ghost keeps its last place
-            ghost.Left = placements[i]->Left;
-            ghost.Top = placements[i]->Top;
+        ghost.visible = placements[i]->Visible;
+        if (ghost.visible) {  // a hidden ghost keeps its last place
+            ghost.left = placements[i]->Left;
+            ghost.top = placements[i]->Top;
         }
     }
 }
 
-void FieldModel::Resize(int client_width, int client_height)
+void FieldModel::Resize(int clientWidth, int clientHeight)
 {
-    client_width_ = client_width;
-    client_height_ = client_height;
+    clientWidth_ = clientWidth;
+    clientHeight_ = clientHeight;
 }
 
 int FieldModel::GhostCount() const
 {
-    return static_cast<int>(std::count_if(tiles_.begin() + 1, tiles_.end(), [](const Tile& t) { return t.Visible; }));
+    return static_cast<int>(std::count_if(tiles_.begin() + 1, tiles_.end(), [](const Tile& t) { return t.visible; }));
 }
 
 Rgb FieldModel::Expected(const TileLook& look, int x, int y) const
 {
-    for (std::size_t i = 0; i < tiles_.size() && (i == 0 || look.Ghosts); ++i) {
+    for (std::size_t i = 0; i < tiles_.size() && (i == 0 || look.ghosts); ++i) {
         const Tile& t = tiles_[i];
-        const int tx = x - t.Left, ty = y - t.Top;
-        if (t.Visible && tx >= 0 && ty >= 0 && tx < t.Size.Width && ty < t.Size.Height)
-            return look.At(tx, ty, t.Size.Width, t.Size.Height);
+        const int tx = x - t.left, ty = y - t.top;
+        if (t.visible && tx >= 0 && ty >= 0 && tx < t.size.width && ty < t.size.height)
+            return look.At(tx, ty, t.size.width, t.size.height);
     }
     return kWhite;
 }
 
 Picture FieldModel::Render() const { return Render(TileLook::Bevelled()); }
 
-Picture FieldModel::Render(const TileLook& look) const { return Draw(look, client_width_, client_height_); }
+Picture FieldModel::Render(const TileLook& look) const { return Draw(look, clientWidth_, clientHeight_); }
 
 Picture FieldModel::RenderCorner(int width, int height) const
 {
-    return Draw(TileLook::Bevelled(), std::min(width, client_width_), std::min(height, client_height_));
+    return Draw(TileLook::Bevelled(), std::min(width, clientWidth_), std::min(height, clientHeight_));
 }
 
 Picture FieldModel::Draw(const TileLook& look, int width, int height) const
 {
     Picture p(width, height, kWhite);
-    for (int i = look.Ghosts ? 3 : 0; i >= 0; --i) {
+    for (int i = look.ghosts ? 3 : 0; i >= 0; --i) {
         const Tile& t = tiles_[static_cast<std::size_t>(i)];
-        if (!t.Visible)
+        if (!t.visible)
             continue;
-        const int x0 = std::max(t.Left, 0), y0 = std::max(t.Top, 0);
-        const int x1 = std::min(t.Left + t.Size.Width, width);
-        const int y1 = std::min(t.Top + t.Size.Height, height);
+        const int x0 = std::max(t.left, 0), y0 = std::max(t.top, 0);
+        const int x1 = std::min(t.left + t.size.width, width);
+        const int y1 = std::min(t.top + t.size.height, height);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                p.At(x, y) = look.At(x - t.Left, y - t.Top, t.Size.Width, t.Size.Height);
+                p.At(x, y) = look.At(x - t.left, y - t.top, t.size.width, t.size.height);
     }
     return p;
 }
@@ -222,7 +222,7 @@ Picture FieldModel::Draw(const TileLook& look, int width, int height) const
 std::string FieldModel::Describe() const
 {
     std::ostringstream s;
-    s << "client " << client_width_ << 'x' << client_height_;
+    s << "client " << clientWidth_ << 'x' << clientHeight_;
     const char* names[] = {"pnl1", "pnl2", "pnl3", "pnl4"};
     for (std::size_t i = 0; i < tiles_.size(); ++i)
         s << ", " << DescribeTile(names[i], tiles_[i]);
@@ -245,8 +245,8 @@ std::vector<Rect> ChangedParts(const FieldModel& a, const FieldModel& b, bool gh
     for (const FieldModel* m : {&a, &b})
         for (std::size_t i = 0; i < 4 && (i == 0 || ghosts); ++i) {
             const Tile& t = m->Tiles()[i];
-            const Rect r = Intersect({t.Left, t.Top, t.Size.Width, t.Size.Height}, client);
-            if (t.Visible && !r.Empty())
+            const Rect r = Intersect({t.left, t.top, t.size.width, t.size.height}, client);
+            if (t.visible && !r.Empty())
                 parts.push_back(r);
         }
     // Merge parts that touch until none do.

@@ -60,13 +60,13 @@ struct Picture {
 // drawn at all. Once Learn has seen a tile on screen, a tile of that size is drawn
 // pixel for pixel as seen.
 struct TileLook {
-    Rgb Face = kTeal;
-    Rgb Light = kBtnHighlight;
-    Rgb Shadow = kBtnShadow;
-    Rgb Corner = kBtnShadow;
-    bool Ghosts = true;
-    int SpriteSide = 0;
-    std::vector<Rgb> Sprite;  // SpriteSide by SpriteSide, row by row, once learnt
+    Rgb face = kTeal;
+    Rgb light = kBtnHighlight;
+    Rgb shadow = kBtnShadow;
+    Rgb corner = kBtnShadow;
+    bool ghosts = true;
+    int spriteSide = 0;
+    std::vector<Rgb> sprite;  // spriteSide by spriteSide, row by row, once learnt
 
     // The program's tile.
     static TileLook Bevelled() { return {}; }
@@ -89,16 +89,16 @@ struct TileLook {
 bool PixelMatches(Rgb expected, std::uint32_t seen);
 
 struct TileSize {
-    std::int32_t Width = 57;
-    std::int32_t Height = 57;
+    std::int32_t width = 57;
+    std::int32_t height = 57;
     friend bool operator==(const TileSize&, const TileSize&) = default;
 };
 
 struct Tile {
-    bool Visible = false;
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    TileSize Size;
+    bool visible = false;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    TileSize size;
     friend bool operator==(const Tile&, const Tile&) = default;
 };
 
@@ -113,19 +113,19 @@ public:
     // A client of the given size, the main tile at main and the ghosts where the
     // field rules put them for it; pnl1..pnl4 of the given sizes (a scaled layout
     // may make them differ by a pixel).
-    FieldModel(int client_width, int client_height, field::TTilePos main, const std::array<TileSize, 4>& sizes = {});
+    FieldModel(int clientWidth, int clientHeight, field::TTilePos main, const std::array<TileSize, 4>& sizes = {});
 
     // A key-down that reaches the handler: moves pnl1 by the field rules with the
     // current client width and pnl1's width, then places all three ghosts afresh.
     void KeyDown(std::uint16_t key, field::TModifierSet shift);
     // The client area changed size; nothing moves.
-    void Resize(int client_width, int client_height);
+    void Resize(int clientWidth, int clientHeight);
 
     // Index 0 is pnl1 (the main tile), 1 pnl2, 2 pnl3, 3 pnl4.
     const std::array<Tile, 4>& Tiles() const { return tiles_; }
-    field::TTilePos Main() const { return {tiles_[0].Left, tiles_[0].Top}; }
-    int ClientWidth() const { return client_width_; }
-    int ClientHeight() const { return client_height_; }
+    field::TTilePos Main() const { return {tiles_[0].left, tiles_[0].top}; }
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
     // How many ghosts are on view: 0, 1, or 3 at a corner.
     int GhostCount() const;
 
@@ -146,8 +146,8 @@ private:
     Picture Draw(const TileLook& look, int width, int height) const;
 
     std::array<Tile, 4> tiles_;
-    int client_width_ = 242;
-    int client_height_ = 242;
+    int clientWidth_ = 242;
+    int clientHeight_ = 242;
 };
 
 // True when the pixels px (of region, row-major with the given stride) show what

@@ -67,8 +67,8 @@ TEST_P(Ghosts, AsTheRulesPlaceThem)
     const Picture flat = m.Render(TileLook::Flat());
     for (int y = 0; y < flat.height; ++y)
         for (int x = 0; x < flat.width; ++x) {
-            const bool in_main = x >= c.pos.Left && y >= c.pos.Top && x < c.pos.Left + kTileSide && y < c.pos.Top + kTileSide;
-            ASSERT_EQ(flat.At(x, y), in_main ? kTeal : kWhite) << "(" << x << ", " << y << ")";
+            const bool inMain = x >= c.pos.Left && y >= c.pos.Top && x < c.pos.Left + kTileSide && y < c.pos.Top + kTileSide;
+            ASSERT_EQ(flat.At(x, y), inMain ? kTeal : kWhite) << "(" << x << ", " << y << ")";
         }
 }
 

@@ -62,8 +62,8 @@ struct GuardedServer {
             throw std::runtime_error("pipe failed");
         SpawnOptions o;
         o.argv = {"Xvfb", "-displayfd", "3", "-auth", authority, "-nolisten", "tcp", "-noreset"};
-        o.output_path = log;
-        o.pass_fd = fds[1];
+        o.outputPath = log;
+        o.passFd = fds[1];
         process = ChildProcess(o);
         close(fds[1]);
         std::string text;
@@ -104,27 +104,27 @@ TEST_P(RefusedDisplay, OneLineOnStderrAndAFailingExit)
     std::unique_ptr<GuardedServer> guarded;
     SpawnOptions o;
     o.argv = {"/bin/sh", "-c", "exec " + command};
-    o.output_path = dir.Path() + "/out";
-    o.error_path = dir.Path() + "/err";
+    o.outputPath = dir.Path() + "/out";
+    o.errorPath = dir.Path() + "/err";
     switch (GetParam().refusal) {
     case Refusal::kNoDisplayVariable:
-        o.unset_env = {"DISPLAY"};
+        o.unsetEnv = {"DISPLAY"};
         break;
     case Refusal::kNoServer: {
         int n = 4095;
         while (n > 100 && access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
             --n;
-        o.set_env = {{"DISPLAY", ":" + std::to_string(n)}};
+        o.setEnv = {{"DISPLAY", ":" + std::to_string(n)}};
         break;
     }
     case Refusal::kNotADisplayName:
-        o.set_env = {{"DISPLAY", "this is no display"}};
+        o.setEnv = {{"DISPLAY", "this is no display"}};
         break;
     case Refusal::kServerRefuses: {
         WriteAuthority(dir.Path() + "/server-authority");
         guarded = std::make_unique<GuardedServer>(dir.Path() + "/server-authority", dir.Path() + "/xvfb.log");
         std::ofstream(dir.Path() + "/no-authority").close();
-        o.set_env = {{"DISPLAY", guarded->display}, {"XAUTHORITY", dir.Path() + "/no-authority"}};
+        o.setEnv = {{"DISPLAY", guarded->display}, {"XAUTHORITY", dir.Path() + "/no-authority"}};
         break;
     }
     }
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Program, ManagerChange,
 
 struct CloseCase {
     const char* name;
-    bool with_wm;  // the manager's close (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW straight to the window
+    bool withWm;  // the manager's close (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW straight to the window
     bool held;     // the close comes while an arrow is held down and repeating
 };
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
@@ -258,7 +258,7 @@ class CloseDuringBurst : public ProgramSession, public ::testing::WithParamInter
 
 TEST_P(CloseDuringBurst, ExitsZeroAndLeavesNothingRunning)
 {
-    ASSERT_NO_FATAL_FAILURE(StartServer(GetParam().with_wm));
+    ASSERT_NO_FATAL_FAILURE(StartServer(GetParam().withWm));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(WaitForPicture(FieldModel{}, "at start"));
     for (int i = 0; i < 400; ++i)
@@ -268,7 +268,7 @@ TEST_P(CloseDuringBurst, ExitsZeroAndLeavesNothingRunning)
         x_->KeyDown(kRight.sym);
         std::this_thread::sleep_for(300ms);
     }
-    if (GetParam().with_wm)
+    if (GetParam().withWm)
         x_->RequestClose(window_);
     else
         x_->SendDeleteWindow(window_);
@@ -310,9 +310,9 @@ TEST_P(BrokenLayout, RefusedNamingTheLineAndTheWord)
     const std::string program = std::string(OSTREVAN_BROKEN_LAYOUT_DIR) + "/" + GetParam().name + "/ostrevan";
     SpawnOptions o;
     o.argv = {program};
-    o.set_env = {{"DISPLAY", server_->DisplayName()}};
-    o.output_path = dir_->Path() + "/program.out";
-    o.error_path = dir_->Path() + "/program.err";
+    o.setEnv = {{"DISPLAY", server_->DisplayName()}};
+    o.outputPath = dir_->Path() + "/program.out";
+    o.errorPath = dir_->Path() + "/program.err";
     program_ = ChildProcess(o);
     const std::optional<int> status = program_.WaitFor(10s);
     ASSERT_TRUE(status) << "the program still runs with a broken layout";
@@ -358,7 +358,7 @@ std::vector<IgnoredInputCase> IgnoredInputs()
                       {"XLOCALEDIR", "/nonexistent"}, {"RESOURCE_NAME", "other"}, {"OSTREVAN", "1"},
                       {"OSTREVAN_STEP", "100"}, {"EMPTY", ""}, {"BINARY", "\x01\x02\xff"},
                       {"LONG", LongValue()}, {"GDK_SCALE", "2"}, {"QT_SCALE_FACTOR", "3"}, {"MALLOC_PERTURB_", "165"}};
-    env.launch.unset_env = {"PATH", "XAUTHORITY", "SHELL", "USER"};
+    env.launch.unsetEnv = {"PATH", "XAUTHORITY", "SHELL", "USER"};
     return {plain, args, env};
 }
 
@@ -384,10 +384,10 @@ TEST_P(IgnoredInput, ChangesNothing)
     EXPECT_EQ(client->y, 107);
     EXPECT_EQ(client->width, 242);
     EXPECT_EQ(client->height, 242);
-    auto wm_class = x_->WmClass(window_);
-    ASSERT_TRUE(wm_class);
-    EXPECT_EQ(wm_class->first, "ostrevan");
-    EXPECT_EQ(wm_class->second, "Ostrevan");
+    auto wmClass = x_->WmClass(window_);
+    ASSERT_TRUE(wmClass);
+    EXPECT_EQ(wmClass->first, "ostrevan");
+    EXPECT_EQ(wmClass->second, "Ostrevan");
     EXPECT_EQ(x_->StringProperty(window_, "_NET_WM_NAME"), "Ostrevan");
 
     for (int i = 0; i < 19; ++i)

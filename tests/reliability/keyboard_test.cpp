@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Program, KeyBoundAtRunTime,
 
 struct LayoutCase {
     const char* name;
-    bool second_group_locked;
-    bool without_xkb;  // the program runs with XKB_DISABLE=1: core key map, core modifier map
+    bool secondGroupLocked;
+    bool withoutXkb;  // the program runs with XKB_DISABLE=1: core key map, core modifier map
 };
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
@@ -86,11 +86,11 @@ TEST_P(TwoLayouts, ArrowsKeypadAndLettersWork)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer(false));
     ASSERT_NO_FATAL_FAILURE(RunOnServer({"setxkbmap", "-layout", "us,ru", "-option", "grp:caps_toggle"}));
-    if (GetParam().second_group_locked) {
+    if (GetParam().secondGroupLocked) {
         ASSERT_TRUE(x_->LockGroup(1)) << "the second layout did not lock";
     }
     Launch launch;
-    if (GetParam().without_xkb)
+    if (GetParam().withoutXkb)
         launch.env = {{"XKB_DISABLE", "1"}};
     ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
 

@@ -33,14 +33,14 @@ long ResidentKiB(pid_t pid)
 
 struct XResources {
     std::map<std::string, int> counts;  // by resource type
-    unsigned long pixmap_bytes = 0;
+    unsigned long pixmapBytes = 0;
 
     std::string Describe() const
     {
         std::ostringstream s;
         for (const auto& [type, n] : counts)
             s << type << ' ' << n << ", ";
-        s << "pixmap bytes " << pixmap_bytes;
+        s << "pixmap bytes " << pixmapBytes;
         return s.str();
     }
 };
@@ -48,8 +48,8 @@ struct XResources {
 // What the server counts for the client that owns window w.
 std::optional<XResources> ResourcesOfOwner(Display* dpy, Window w)
 {
-    int event_base = 0, error_base = 0;
-    if (!XResQueryExtension(dpy, &event_base, &error_base))
+    int eventBase = 0, errorBase = 0;
+    if (!XResQueryExtension(dpy, &eventBase, &errorBase))
         return std::nullopt;
     int n = 0;
     XResClient* clients = nullptr;
@@ -74,7 +74,7 @@ std::optional<XResources> ResourcesOfOwner(Display* dpy, Window w)
             XFree(name);
     }
     XFree(counts);
-    XResQueryClientPixmapBytes(dpy, *base, &out.pixmap_bytes);
+    XResQueryClientPixmapBytes(dpy, *base, &out.pixmapBytes);
     return out;
 }
 
@@ -117,41 +117,41 @@ TEST_F(UnderLoad, MemoryAndXResourcesDoNotGrow)
     ASSERT_TRUE(Press(model, 1000, "warm-up"));
     ASSERT_TRUE(Resize(model, 242, 242));
     ASSERT_TRUE(Press(model, 1000, "warm-up"));
-    const long rss_before = ResidentKiB(program_.Pid());
-    const auto res_before = ResourcesOfOwner(x_->Dpy(), window_);
-    ASSERT_TRUE(res_before) << "the server does not count the program's resources (X-Resource)";
+    const long rssBefore = ResidentKiB(program_.Pid());
+    const auto resBefore = ResourcesOfOwner(x_->Dpy(), window_);
+    ASSERT_TRUE(resBefore) << "the server does not count the program's resources (X-Resource)";
 
     const int sizes[][2] = {{30, 30}, {600, 400}, {1, 1}, {242, 242}, {57, 300}, {15, 15}, {400, 600}, {242, 242}};
-    const long per_size = presses / static_cast<long>(std::size(sizes));
+    const long perSize = presses / static_cast<long>(std::size(sizes));
     long done = 0;
     for (const auto& size : sizes) {
         ASSERT_TRUE(Resize(model, size[0], size[1])) << "the client did not take the size " << size[0] << 'x' << size[1];
-        const long n = &size == &sizes[std::size(sizes) - 1] ? presses - done : per_size;
+        const long n = &size == &sizes[std::size(sizes) - 1] ? presses - done : perSize;
         ASSERT_TRUE(Press(model, static_cast<int>(n), "load at " + std::to_string(size[0]) + "x" + std::to_string(size[1])));
         done += n;
     }
 
-    const long rss_after = ResidentKiB(program_.Pid());
-    const auto res_after = ResourcesOfOwner(x_->Dpy(), window_);
-    ASSERT_TRUE(res_after);
-    std::printf("load: %ld presses; resident %ld KiB before, %ld KiB after (%+ld KiB)\n", done, rss_before, rss_after,
-                rss_after - rss_before);
-    std::printf("load: X resources before: %s\nload: X resources after:  %s\n", res_before->Describe().c_str(),
-                res_after->Describe().c_str());
-    RecordProperty("rss_before_kib", std::to_string(rss_before));
-    RecordProperty("rss_after_kib", std::to_string(rss_after));
+    const long rssAfter = ResidentKiB(program_.Pid());
+    const auto resAfter = ResourcesOfOwner(x_->Dpy(), window_);
+    ASSERT_TRUE(resAfter);
+    std::printf("load: %ld presses; resident %ld KiB before, %ld KiB after (%+ld KiB)\n", done, rssBefore, rssAfter,
+                rssAfter - rssBefore);
+    std::printf("load: X resources before: %s\nload: X resources after:  %s\n", resBefore->Describe().c_str(),
+                resAfter->Describe().c_str());
+    RecordProperty("rss_before_kib", std::to_string(rssBefore));
+    RecordProperty("rss_after_kib", std::to_string(rssAfter));
 
-    for (const auto& [type, n] : res_after->counts) {
-        const auto was = res_before->counts.find(type);
-        EXPECT_LE(n, was == res_before->counts.end() ? 0 : was->second) << "more " << type << " than after the warm-up";
+    for (const auto& [type, n] : resAfter->counts) {
+        const auto was = resBefore->counts.find(type);
+        EXPECT_LE(n, was == resBefore->counts.end() ? 0 : was->second) << "more " << type << " than after the warm-up";
     }
-    EXPECT_LE(res_after->pixmap_bytes, res_before->pixmap_bytes) << "the program's pixmaps grew";
+    EXPECT_LE(resAfter->pixmapBytes, resBefore->pixmapBytes) << "the program's pixmaps grew";
 #if OSTREVAN_PROGRAM_SANITIZED
     std::printf("load: AddressSanitizer holds freed memory in quarantine: resident memory not judged here\n");
 #else
-    ASSERT_GT(rss_before, 0);
+    ASSERT_GT(rssBefore, 0);
     // Noise: a few pages of the allocator and of Xlib's buffers.
-    EXPECT_LE(rss_after - rss_before, std::max(1024L, rss_before / 10)) << "resident memory grew under load";
+    EXPECT_LE(rssAfter - rssBefore, std::max(1024L, rssBefore / 10)) << "resident memory grew under load";
 #endif
     x_->SendDeleteWindow(window_);
     const auto status = program_.WaitFor(10s);

@@ -49,7 +49,7 @@ struct Event {
     enum class Kind { kTap, kHold, kResize } kind = Kind::kTap;
     Key key{};
     unsigned mods = kNoModifier;
-    int hold_ms = 0;
+    int holdMs = 0;
     int width = 0;
     int height = 0;
 
@@ -61,7 +61,7 @@ struct Event {
             s << DescribeMods(mods) << key.name;
             break;
         case Kind::kHold:
-            s << DescribeMods(mods) << key.name << " held " << hold_ms << " ms, then " << (IsHorizontal(key) ? "Down" : "Right");
+            s << DescribeMods(mods) << key.name << " held " << holdMs << " ms, then " << (IsHorizontal(key) ? "Down" : "Right");
             break;
         case Kind::kResize:
             s << "resize to " << width << 'x' << height;
@@ -105,14 +105,14 @@ std::vector<Event> MakeEvents(std::uint64_t seed, int count)
     while (static_cast<int>(events.size()) < count) {
         Event e;
         const unsigned roll = rng() % 100;
-        const bool whole_field_on_view = width >= 80 && height >= width;
+        const bool wholeFieldOnView = width >= 80 && height >= width;
         if (roll < 70) {
             e.key = kMovers[rng() % (rng() % 5 == 0 ? 8 : 4)];
             e.mods = RandomMods(rng);
         } else if (roll < 92) {
             e.key = kOthers[rng() % std::size(kOthers)];
             e.mods = e.key.sym == kTab.sym || rng() % 3 == 0 ? RandomMods(rng) : kNoModifier;
-        } else if (roll < 97 || !whole_field_on_view) {
+        } else if (roll < 97 || !wholeFieldOnView) {
             e.kind = Event::Kind::kResize;
             if (rng() % 4 == 0) {  // often back to a field with all of it on view
                 width = 80 + static_cast<int>(rng() % 300);
@@ -127,14 +127,14 @@ std::vector<Event> MakeEvents(std::uint64_t seed, int count)
             e.kind = Event::Kind::kHold;
             e.key = kArrows[rng() % 4];
             e.mods = RandomMods(rng) & (kCtrl | kShift | kAlt);
-            e.hold_ms = 150 + static_cast<int>(rng() % 450);
+            e.holdMs = 150 + static_cast<int>(rng() % 450);
         }
         events.push_back(e);
     }
     return events;
 }
 
-int MaxRepeats(const Event& e) { return 8 + e.hold_ms / static_cast<int>(kRepeatInterval.count()); }
+int MaxRepeats(const Event& e) { return 8 + e.holdMs / static_cast<int>(kRepeatInterval.count()); }
 
 // One state the program may be in. Where a hidden ghost was last placed does not
 // count: nothing shows it, and it is placed afresh before it shows again.
@@ -147,7 +147,7 @@ struct State {
         for (std::size_t i = 0; i < a.model.Tiles().size(); ++i) {
             const Tile& p = a.model.Tiles()[i];
             const Tile& q = b.model.Tiles()[i];
-            if (p.Visible != q.Visible || (p.Visible && (p.Left != q.Left || p.Top != q.Top)))
+            if (p.visible != q.visible || (p.visible && (p.left != q.left || p.top != q.top)))
                 return false;
         }
         return true;
@@ -155,16 +155,16 @@ struct State {
 };
 
 struct Figures {
-    int taps = 0, holds = 0, holds_tapped = 0, resizes = 0, checks = 0, repeats = 0;
-    std::size_t most_states = 1;
+    int taps = 0, holds = 0, holdsTapped = 0, resizes = 0, checks = 0, repeats = 0;
+    std::size_t mostStates = 1;
 };
 
 class Soak : public ProgramSession, public ::testing::WithParamInterface<bool> {
 protected:
     // Plays events [from, to) on the running program, the states following along.
     // Gives the index of the event after which the picture first left every state,
-    // or to when it never did. check_every = 0 checks only after holds and at the end.
-    std::size_t Play(const std::vector<Event>& events, std::size_t from, std::size_t to, int check_every,
+    // or to when it never did. checkEvery = 0 checks only after holds and at the end.
+    std::size_t Play(const std::vector<Event>& events, std::size_t from, std::size_t to, int checkEvery,
                      std::vector<State>& states, Figures& figures, std::string& failure)
     {
         for (std::size_t i = from; i < to; ++i) {
@@ -191,7 +191,7 @@ protected:
                     x_->Tap(e.key.sym, e.mods);
                     for (State& st : states)
                         HandlerGets(st.model, e.key, e.mods);
-                    ++figures.holds_tapped;
+                    ++figures.holdsTapped;
                     break;
                 }
                 if (!Hold(e, states, figures, failure))
@@ -199,12 +199,12 @@ protected:
                 ++figures.holds;
                 break;
             }
-            const bool due = (check_every > 0 && (i + 1) % static_cast<std::size_t>(check_every) == 0) || i + 1 == to;
+            const bool due = (checkEvery > 0 && (i + 1) % static_cast<std::size_t>(checkEvery) == 0) || i + 1 == to;
             if (due && !Check(states, failure))
                 return i;
             if (due)
                 ++figures.checks;
-            figures.most_states = std::max(figures.most_states, states.size());
+            figures.mostStates = std::max(figures.mostStates, states.size());
         }
         return to;
     }
@@ -213,8 +213,8 @@ protected:
     static bool TileInRange(const FieldModel& model)
     {
         const Tile& t = model.Tiles()[0];
-        const int W = t.Size.Width, S = model.ClientWidth();
-        return t.Left >= -W && t.Left <= S - W && t.Top >= -W && t.Top <= S - W;
+        const int W = t.size.width, S = model.ClientWidth();
+        return t.left >= -W && t.left <= S - W && t.top >= -W && t.top <= S - W;
     }
 
     // Holds the key down with auto-repeat on, then taps a marker: one plain press of
@@ -232,7 +232,7 @@ protected:
             if (e.mods & bit)
                 x_->KeyDown(sym);
         x_->KeyDown(e.key.sym);
-        std::this_thread::sleep_for(std::chrono::milliseconds(e.hold_ms));
+        std::this_thread::sleep_for(std::chrono::milliseconds(e.holdMs));
         x_->KeyUp(e.key.sym);
         for (const auto& [bit, sym] : mods)
             if (e.mods & bit)
@@ -353,28 +353,28 @@ TEST_P(Soak, PixelsFollowTheFieldRules)
     Figures figures;
     std::string failure;
     const auto start = std::chrono::steady_clock::now();
-    const int check_every = static_cast<int>(EnvNumber("OSTREVAN_SOAK_CHECK_EVERY", kCheckEvery));
-    const std::size_t failed_at = Play(events, 0, events.size(), check_every, states, figures, failure);
+    const int checkEvery = static_cast<int>(EnvNumber("OSTREVAN_SOAK_CHECK_EVERY", kCheckEvery));
+    const std::size_t failedAt = Play(events, 0, events.size(), checkEvery, states, figures, failure);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("soak: %zu events in %.1f s: %d taps, %d holds (%d repeats at least), %d holds played as one press, "
                 "%d resizes, %d checks, at most %zu states kept at once\n",
-                failed_at, seconds, figures.taps, figures.holds, figures.repeats, figures.holds_tapped, figures.resizes,
-                figures.checks, figures.most_states);
-    if (failed_at == events.size())
+                failedAt, seconds, figures.taps, figures.holds, figures.repeats, figures.holdsTapped, figures.resizes,
+                figures.checks, figures.mostStates);
+    if (failedAt == events.size())
         return;
 
     // The last check that passed was at a multiple of kCheckEvery, or after a hold.
     std::size_t good = 0;
-    for (std::size_t i = 0; i < failed_at; ++i)
-        if ((i + 1) % static_cast<std::size_t>(check_every) == 0 || events[i].kind == Event::Kind::kHold)
+    for (std::size_t i = 0; i < failedAt; ++i)
+        if ((i + 1) % static_cast<std::size_t>(checkEvery) == 0 || events[i].kind == Event::Kind::kHold)
             good = i + 1;
-    std::size_t bad = failed_at + 1;
+    std::size_t bad = failedAt + 1;
     std::printf("soak: diverged after event %zu; looking for the shortest failing prefix in (%zu, %zu]\n", bad, good, bad);
-    std::string shortest_failure = failure;
-    if (!PrefixPasses(events, bad, shortest_failure)) {
+    std::string shortestFailure = failure;
+    if (!PrefixPasses(events, bad, shortestFailure)) {
         while (bad - good > 1) {
             const std::size_t mid = good + (bad - good) / 2;
-            (PrefixPasses(events, mid, shortest_failure) ? good : bad) = mid;
+            (PrefixPasses(events, mid, shortestFailure) ? good : bad) = mid;
         }
     } else {
         std::printf("soak: the failing prefix passed when replayed; reporting the first run's\n");
@@ -382,9 +382,9 @@ TEST_P(Soak, PixelsFollowTheFieldRules)
     std::ostringstream tail;
     for (std::size_t i = bad > 12 ? bad - 12 : 0; i < bad; ++i)
         tail << "\n  " << i + 1 << ": " << events[i].Describe();
-    FAIL() << "seed " << seed << ": first seen after event " << failed_at + 1 << ": " << failure
+    FAIL() << "seed " << seed << ": first seen after event " << failedAt + 1 << ": " << failure
            << "\nshortest failing prefix: the first " << bad << " events (OSTREVAN_SOAK_SEED=" << seed
-           << " OSTREVAN_SOAK_EVENTS=" << bad << "): " << shortest_failure << "\nending with:" << tail.str();
+           << " OSTREVAN_SOAK_EVENTS=" << bad << "): " << shortestFailure << "\nending with:" << tail.str();
 }
 
 // Bare: no window manager; Openbox: under one that binds no keys, so that every

@@ -63,7 +63,7 @@ std::string NearestDifference(const Picture& got, const Picture& want, const std
 struct ScreenCase {
     const char* name;
     const char* screen;  // Xvfb's WxHxDepth
-    const char* visual_class;  // Xvfb -cc: the default visual's class; nullptr leaves the server's choice
+    const char* visualClass;  // Xvfb -cc: the default visual's class; nullptr leaves the server's choice
 };
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -92,8 +92,8 @@ TEST_P(EveryScreen, ShowsTheFieldAndTilesInTheirColours)
 {
     XServerOptions options;
     options.screen = GetParam().screen;
-    if (GetParam().visual_class)
-        options.extra_args = {"-cc", GetParam().visual_class};
+    if (GetParam().visualClass)
+        options.extraArgs = {"-cc", GetParam().visualClass};
     ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;
@@ -127,7 +127,7 @@ enum class Destroyer { kXdotool, kOwnRequest };
 
 struct DestroyCase {
     const char* name;
-    bool with_wm;
+    bool withWm;
     Destroyer by;
 };
 void PrintTo(const DestroyCase& c, std::ostream* os) { *os << c.name; }
@@ -136,7 +136,7 @@ class WindowDestroyed : public ProgramSession, public ::testing::WithParamInterf
 
 TEST_P(WindowDestroyed, OneLineAndAFailingExitAtOnce)
 {
-    ASSERT_NO_FATAL_FAILURE(StartServer(GetParam().with_wm));
+    ASSERT_NO_FATAL_FAILURE(StartServer(GetParam().withWm));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;
     for (int i = 0; i < 19; ++i)
@@ -171,13 +171,13 @@ protected:
     // Waits until the part of the window on the screen shows the model.
     bool ShowsCorner(const FieldModel& model, const std::string& where)
     {
-        const auto on_screen = x_->RectOnScreen(window_);
-        if (!on_screen) {
+        const auto onScreen = x_->RectOnScreen(window_);
+        if (!onScreen) {
             ADD_FAILURE() << where << ": the window is gone" << ProgramOutput();
             return false;
         }
-        const ScreenRect part{0, 0, std::min(on_screen->width, 1280 - on_screen->x),
-                              std::min(on_screen->height, 1024 - on_screen->y)};
+        const ScreenRect part{0, 0, std::min(onScreen->width, 1280 - onScreen->x),
+                              std::min(onScreen->height, 1024 - onScreen->y)};
         const Picture want = model.RenderCorner(part.width, part.height);
         std::optional<Picture> got;
         const bool same = WaitUntil(5s, [&] {
@@ -206,7 +206,7 @@ protected:
 TEST_F(OutOfMemory, KeepsDrawingAndRecoversOnTheNextResize)
 {
     XServerOptions options;
-    options.address_space_kib = 1024 * 1024;
+    options.addressSpaceKib = 1024 * 1024;
     ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;

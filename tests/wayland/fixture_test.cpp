@@ -34,15 +34,15 @@ protected:
     void SetUp() override
     {
         OSTREVAN_SKIP_WITHOUT(SwayUnavailableReason());
-        char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir_ = dir_template;
+        char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
+        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+        dir_ = dirTemplate;
         sway_ = std::make_unique<SwaySession>(dir_);
         e2e::SpawnOptions o;
         o.argv = {OSTREVAN_WAYLAND_FLOOR, kFloorId};
-        o.set_env = sway_->ClientEnvironment();
-        o.unset_env = SwaySession::ClientUnsetEnvironment();
-        o.output_path = dir_ + "/floor.log";
+        o.setEnv = sway_->ClientEnvironment();
+        o.unsetEnv = SwaySession::ClientUnsetEnvironment();
+        o.outputPath = dir_ + "/floor.log";
         floor_ = ChildProcess(o);
         view_ = sway_->WaitForView(kFloorId, floor_, 10s);
         ASSERT_TRUE(view_) << "the floor's window did not show with the focus\n" << e2e::ReadFileText(dir_ + "/floor.log");
@@ -114,7 +114,7 @@ TEST_F(FloorOnSway, WtypeKeysAndModifiersArrive)
         if (!Shows(model, std::string(p.keysym) + " with modifiers " + std::to_string(p.mods)))
             return;
     }
-    EXPECT_TRUE(model.Tiles()[1].Visible && model.Tiles()[2].Visible && model.Tiles()[3].Visible)
+    EXPECT_TRUE(model.Tiles()[1].visible && model.Tiles()[2].visible && model.Tiles()[3].visible)
         << "the route should end with the tile in four pieces: " << model.Describe();
 }
 
@@ -144,16 +144,16 @@ TEST_F(FloorOnSway, AKilledCompositorEndsTheClient)
 TEST(FloorOnWeston, TheScreenshotShowsTheStartPictureWhereTheSceneGraphSays)
 {
     OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
-    char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
+    char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
     {
         WestonSession weston(dir);
         e2e::SpawnOptions o;
         o.argv = {OSTREVAN_WAYLAND_FLOOR, kFloorId};
-        o.set_env = weston.ClientEnvironment();
-        o.unset_env = {"DISPLAY"};
-        o.output_path = dir + "/floor.log";
+        o.setEnv = weston.ClientEnvironment();
+        o.unsetEnv = {"DISPLAY"};
+        o.outputPath = dir + "/floor.log";
         ChildProcess floor(o);
         const std::optional<WestonView> view = weston.WaitForToplevel(kFloorId, floor, 10s);
         ASSERT_TRUE(view) << "weston shows no toplevel of the floor\n" << weston.Log();

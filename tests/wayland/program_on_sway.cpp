@@ -25,16 +25,16 @@ void ProgramOnSway::Start(int scale)
     OSTREVAN_SKIP_WITHOUT(SwayUnavailableReason());
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-    char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
+    char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    dir_ = dirTemplate;
     sway_ = std::make_unique<SwaySession>(dir_, scale);
     e2e::SpawnOptions o;
     o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
-    o.set_env = sway_->ClientEnvironment();
-    o.unset_env = SwaySession::ClientUnsetEnvironment();
-    o.output_path = dir_ + "/program.out";
-    o.error_path = dir_ + "/program.err";
+    o.setEnv = sway_->ClientEnvironment();
+    o.unsetEnv = SwaySession::ClientUnsetEnvironment();
+    o.outputPath = dir_ + "/program.out";
+    o.errorPath = dir_ + "/program.err";
     program_ = ChildProcess(o);
     view_ = sway_->WaitForView(kAppId, program_, 20s);
     ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "

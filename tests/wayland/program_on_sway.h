@@ -30,10 +30,10 @@ struct Press {
 // but fails it under OSTREVAN_FULL=1: CI installs every tool the tests need.
 #define OSTREVAN_SKIP_WITHOUT(reason)                                     \
     do {                                                                  \
-        const std::string ostrevan_why = (reason);                        \
-        if (!ostrevan_why.empty()) {                                      \
-            ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << ostrevan_why; \
-            GTEST_SKIP() << ostrevan_why;                                 \
+        const std::string ostrevanWhy = (reason);                        \
+        if (!ostrevanWhy.empty()) {                                      \
+            ASSERT_EQ(std::getenv("OSTREVAN_FULL"), nullptr) << ostrevanWhy; \
+            GTEST_SKIP() << ostrevanWhy;                                 \
         }                                                                 \
     } while (0)
 

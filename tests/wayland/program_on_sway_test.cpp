@@ -28,7 +28,7 @@ TEST_F(ProgramOnSway, OpensWithASquareFieldAndOneCentredTile)
     EXPECT_EQ(view_->title, "Ostrevan");
     EXPECT_EQ(view_->client.width, 242);
     EXPECT_EQ(view_->client.height, 242);
-    EXPECT_GT(view_->title_bar, 0) << "sway drew no title bar: the window asked for no server-side frame";
+    EXPECT_GT(view_->titleBar, 0) << "sway drew no title bar: the window asked for no server-side frame";
 }
 
 TEST_F(ProgramOnSway, ClosingEndsTheProgramWithStatusZero)
@@ -109,7 +109,7 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
         if (hold.mods & kCtrl)
             after[0].KeyDown(model::kCtrlKey.code, e2e::ShiftStateOf(kCtrl));
         std::vector<Picture> pictures{after[0].Render()};
-        auto steps_shown = [&](const Picture& got, std::size_t from) -> std::optional<std::size_t> {
+        auto stepsShown = [&](const Picture& got, std::size_t from) -> std::optional<std::size_t> {
             for (std::size_t n = from; n < 200; ++n) {
                 while (pictures.size() <= n) {
                     after.push_back(after.back());
@@ -127,7 +127,7 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
         while (typist.Running()) {
             const std::optional<Picture> got = GrabClient();
             ASSERT_TRUE(got) << "the window could not be read" << ProgramOutput();
-            const std::optional<std::size_t> n = steps_shown(*got, shown);
+            const std::optional<std::size_t> n = stepsShown(*got, shown);
             ASSERT_TRUE(n) << "while the key was held the window showed a picture that is no whole number of steps "
                               "on from the last one (" << shown << " steps): " << model::DescribeRegions(*got)
                            << ProgramOutput();
@@ -141,7 +141,7 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
             return got && previous && *got == *previous;
         }, 500ms);
         ASSERT_TRUE(got);
-        const std::optional<std::size_t> steps = steps_shown(*got, shown);
+        const std::optional<std::size_t> steps = stepsShown(*got, shown);
         ASSERT_TRUE(steps) << "no whole number of steps after the release: " << model::DescribeRegions(*got);
         // The tests' sway repeats at 30 a second after 150 ms.
         const std::size_t most = 1 + (held - 150ms) / 33ms + 2;
@@ -192,7 +192,7 @@ TEST_F(ProgramOnSway, AtScaleTwoTheLayoutIsScaledAndTheStepsAreNot)
             return;
     }
     // The route crossed the right edge and ended in four pieces at the corner.
-    EXPECT_TRUE(model.Tiles()[3].Visible) << model.Describe();
+    EXPECT_TRUE(model.Tiles()[3].visible) << model.Describe();
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
     OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-    char dir_template[] = "/tmp/ostrevan-wl-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
+    char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
     struct Cleanup {
         std::string dir;
         ~Cleanup()
@@ -40,9 +40,9 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
     WestonSession weston(dir);
     e2e::SpawnOptions o;
     o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
-    o.set_env = weston.ClientEnvironment();
-    o.unset_env = {"DISPLAY", "WAYLAND_SOCKET"};
-    o.output_path = dir + "/program.log";
+    o.setEnv = weston.ClientEnvironment();
+    o.unsetEnv = {"DISPLAY", "WAYLAND_SOCKET"};
+    o.outputPath = dir + "/program.log";
     e2e::ChildProcess program(o);
     std::optional<WestonView> client = weston.WaitForToplevel(kAppId, program, 20s);
     ASSERT_TRUE(client) << "weston shows no toplevel of the program\n"
@@ -54,29 +54,29 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
     // The frame: surfaces of the program's own around the client, one of them the
     // title bar right above it (the frame's surfaces may map a little after the client,
     // so both are taken from one look at the scene once the bar is there).
-    std::optional<WestonView> title_bar;
+    std::optional<WestonView> titleBar;
     e2e::WaitUntil(5s, [&] {
         const std::vector<WestonView> views = weston.Views();
         for (const WestonView& v : views)
-            if (v.role == "xdg_toplevel" && v.app_id == kAppId)
+            if (v.role == "xdg_toplevel" && v.appId == kAppId)
                 client = v;
         for (const WestonView& v : views)
             if (v.pid == client->pid && v.role == "wl_subsurface" && v.y + v.height == client->y && v.height > 0 &&
                 v.x <= client->x && v.x + v.width >= client->x + client->width)
-                title_bar = v;
-        return title_bar.has_value();
+                titleBar = v;
+        return titleBar.has_value();
     }, 50ms);
-    ASSERT_TRUE(title_bar) << "no title bar of the program's right above its client area";
+    ASSERT_TRUE(titleBar) << "no title bar of the program's right above its client area";
 
     const model::Picture want = model::FieldModel{}.Render();
     std::optional<model::Picture> got, bar;
     e2e::WaitUntil(5s, [&] {
         const std::optional<model::Picture> shot = weston.Screenshot();
-        if (!shot || client->x < 0 || title_bar->y < 0 || client->x + 242 > shot->width ||
+        if (!shot || client->x < 0 || titleBar->y < 0 || client->x + 242 > shot->width ||
             client->y + 242 > shot->height)
             return false;
         got = Crop(*shot, client->x, client->y, 242, 242);
-        bar = Crop(*shot, title_bar->x, title_bar->y, title_bar->width, title_bar->height);
+        bar = Crop(*shot, titleBar->x, titleBar->y, titleBar->width, titleBar->height);
         return *got == want;
     }, 100ms);
     ASSERT_TRUE(got) << "no screenshot of the client area";

@@ -93,32 +93,32 @@ std::string SwayUnavailableReason()
     return "";
 }
 
-SwaySession::SwaySession(const std::string& log_dir, int scale) : log_dir_(log_dir), scale_(scale)
+SwaySession::SwaySession(const std::string& logDir, int scale) : logDir_(logDir), scale_(scale)
 {
-    char dir_template[] = "/tmp/ostrevan-sway-XXXXXX";
-    if (!mkdtemp(dir_template))
+    char dirTemplate[] = "/tmp/ostrevan-sway-XXXXXX";
+    if (!mkdtemp(dirTemplate))
         throw std::runtime_error("cannot make sway's runtime directory");
-    runtime_dir_ = dir_template;
-    std::ofstream(runtime_dir_ + "/config") << SwayConfig(scale);
+    runtimeDir_ = dirTemplate;
+    std::ofstream(runtimeDir_ + "/config") << SwayConfig(scale);
 
     e2e::SpawnOptions o;
-    o.argv = {"sway", "-c", runtime_dir_ + "/config"};
+    o.argv = {"sway", "-c", runtimeDir_ + "/config"};
     if (geteuid() == 0) {
         // sway will not run as root: as nobody, owning its runtime directory, killed
         // with the test should the test die first.
         const passwd* nobody = getpwnam("nobody");
-        if (!nobody || chown(runtime_dir_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
-            chown((runtime_dir_ + "/config").c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+        if (!nobody || chown(runtimeDir_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
+            chown((runtimeDir_ + "/config").c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
             throw std::runtime_error("cannot give sway's runtime directory to the user nobody");
         o.argv.insert(o.argv.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
                                        "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups",
                                        "--pdeathsig=KILL", "--"});
     }
-    chmod(runtime_dir_.c_str(), 0700);
-    o.set_env = {{"XDG_RUNTIME_DIR", runtime_dir_}, {"HOME", runtime_dir_}, {"WLR_BACKENDS", "headless"},
+    chmod(runtimeDir_.c_str(), 0700);
+    o.setEnv = {{"XDG_RUNTIME_DIR", runtimeDir_}, {"HOME", runtimeDir_}, {"WLR_BACKENDS", "headless"},
                  {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}};
-    o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "I3SOCK"};
-    o.output_path = log_dir_ + "/sway.log";
+    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "I3SOCK"};
+    o.outputPath = logDir_ + "/sway.log";
     sway_ = ChildProcess(o);
     WaitForSockets();
 
@@ -126,18 +126,18 @@ SwaySession::SwaySession(const std::string& log_dir, int scale) : log_dir_(log_d
     // when it appears: one virtual keyboard for the whole session, there from the start.
     e2e::SpawnOptions k;
     k.argv = {"wtype", "-s", "86400000"};
-    k.set_env = ClientEnvironment();
-    k.unset_env = ClientUnsetEnvironment();
-    k.output_path = log_dir_ + "/wtype.log";
+    k.setEnv = ClientEnvironment();
+    k.unsetEnv = ClientUnsetEnvironment();
+    k.outputPath = logDir_ + "/wtype.log";
     keyboard_ = ChildProcess(k);
-    const bool has_keyboard = WaitUntil(5s, [&] {
+    const bool hasKeyboard = WaitUntil(5s, [&] {
         const Json inputs = Json::Parse(Ipc(100, ""));
         for (const Json& input : inputs.Items())
             if (input["type"].String() == "keyboard")
                 return true;
         return !keyboard_.Running();
     });
-    if (!has_keyboard || !keyboard_.Running())
+    if (!hasKeyboard || !keyboard_.Running())
         throw std::runtime_error("the virtual keyboard did not appear on sway's seat\n" + Log());
 }
 
@@ -146,21 +146,21 @@ SwaySession::~SwaySession()
     keyboard_.Stop();
     sway_.Stop();
     std::error_code ignored;
-    fs::remove_all(runtime_dir_, ignored);
+    fs::remove_all(runtimeDir_, ignored);
 }
 
 void SwaySession::WaitForSockets()
 {
     const bool up = WaitUntil(10s, [&] {
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(runtime_dir_, error)) {
+        for (const auto& entry : fs::directory_iterator(runtimeDir_, error)) {
             const std::string name = entry.path().filename().string();
             if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
-                wayland_display_ = name;
+                waylandDisplay_ = name;
             if (name.rfind("sway-ipc.", 0) == 0)
-                ipc_path_ = entry.path().string();
+                ipcPath_ = entry.path().string();
         }
-        return (!wayland_display_.empty() && !ipc_path_.empty()) || !sway_.Running();
+        return (!waylandDisplay_.empty() && !ipcPath_.empty()) || !sway_.Running();
     });
     if (!up || !sway_.Running())
         throw std::runtime_error("sway did not come up: " +
@@ -175,17 +175,17 @@ void SwaySession::WaitForSockets()
 
 std::vector<std::pair<std::string, std::string>> SwaySession::ClientEnvironment() const
 {
-    return {{"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", wayland_display_}};
+    return {{"XDG_RUNTIME_DIR", runtimeDir_}, {"WAYLAND_DISPLAY", waylandDisplay_}};
 }
 
-std::string SwaySession::Log() const { return e2e::ReadFileText(log_dir_ + "/sway.log"); }
+std::string SwaySession::Log() const { return e2e::ReadFileText(logDir_ + "/sway.log"); }
 
 std::string SwaySession::Ipc(std::uint32_t type, const std::string& payload)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, ipc_path_.c_str(), sizeof addr.sun_path - 1);
+    std::strncpy(addr.sun_path, ipcPath_.c_str(), sizeof addr.sun_path - 1);
     if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         if (fd >= 0)
             close(fd);
@@ -224,13 +224,13 @@ bool SwaySession::Command(const std::string& command, std::string* why)
     return ok;
 }
 
-std::optional<View> SwaySession::FindView(const std::string& app_id)
+std::optional<View> SwaySession::FindView(const std::string& appId)
 {
     const std::string text = Ipc(4, "");
     if (text.empty())
         return std::nullopt;
     const Json tree = Json::Parse(text);
-    const Json* node = FindNode(tree, [&](const Json& n) { return n["app_id"].String() == app_id; });
+    const Json* node = FindNode(tree, [&](const Json& n) { return n["app_id"].String() == appId; });
     if (!node)
         return std::nullopt;
     View v;
@@ -240,11 +240,11 @@ std::optional<View> SwaySession::FindView(const std::string& app_id)
     v.outer = RectOf((*node)["rect"]);
     const Rect inner = RectOf((*node)["window_rect"]);
     v.client = {v.outer.x + inner.x, v.outer.y + inner.y, inner.width, inner.height};
-    v.title_bar = (*node)["deco_rect"]["height"].Int();
+    v.titleBar = (*node)["deco_rect"]["height"].Int();
     return v;
 }
 
-std::optional<View> SwaySession::WaitForView(const std::string& app_id, ChildProcess& client,
+std::optional<View> SwaySession::WaitForView(const std::string& appId, ChildProcess& client,
                                              std::chrono::milliseconds timeout)
 {
     // Mapped, focused, and in the same place on two looks 50 ms apart: sway places a
@@ -253,7 +253,7 @@ std::optional<View> SwaySession::WaitForView(const std::string& app_id, ChildPro
     auto settled = [&] { return view && last && view->focused && view->client.width > 0 && view->client == last->client; };
     WaitUntil(timeout, [&] {
         last = view;
-        view = FindView(app_id);
+        view = FindView(appId);
         return settled() || !client.Running();
     }, 50ms);
     if (!client.Running() || !settled())
@@ -263,14 +263,14 @@ std::optional<View> SwaySession::WaitForView(const std::string& app_id, ChildPro
 
 std::optional<Picture> SwaySession::Grab(const Rect& rect)
 {
-    const std::string path = log_dir_ + "/grab-" + std::to_string(++grabs_ % 2) + ".ppm";
+    const std::string path = logDir_ + "/grab-" + std::to_string(++grabs_ % 2) + ".ppm";
     std::ostringstream geometry;
     geometry << rect.x << ',' << rect.y << ' ' << rect.width << 'x' << rect.height;
     e2e::SpawnOptions o;
     o.argv = {"grim", "-t", "ppm", "-g", geometry.str(), path};
-    o.set_env = ClientEnvironment();
-    o.unset_env = ClientUnsetEnvironment();
-    o.output_path = log_dir_ + "/grim.log";
+    o.setEnv = ClientEnvironment();
+    o.unsetEnv = ClientUnsetEnvironment();
+    o.outputPath = logDir_ + "/grim.log";
     ChildProcess grim(o);
     const std::optional<int> status = grim.WaitFor(10s);
     if (!status || *status != 0)
@@ -281,21 +281,21 @@ std::optional<Picture> SwaySession::Grab(const Rect& rect)
     return picture;
 }
 
-bool SwaySession::ResizeClient(const std::string& app_id, int width, int height, std::chrono::milliseconds timeout)
+bool SwaySession::ResizeClient(const std::string& appId, int width, int height, std::chrono::milliseconds timeout)
 {
     // "resize set" sizes the container: the border and the title bar are added to what
     // the client should get, and what it then shows corrects the guess once.
-    std::optional<View> view = FindView(app_id);
+    std::optional<View> view = FindView(appId);
     if (!view)
         return false;
-    int extra_w = view->outer.width - view->client.width;
-    int extra_h = view->outer.height - view->client.height + view->title_bar;
-    const std::string criteria = "[app_id=\"" + app_id + "\"] ";
+    int extraW = view->outer.width - view->client.width;
+    int extraH = view->outer.height - view->client.height + view->titleBar;
+    const std::string criteria = "[app_id=\"" + appId + "\"] ";
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!Command(criteria + "resize set " + std::to_string(width + extra_w) + " " + std::to_string(height + extra_h)))
+        if (!Command(criteria + "resize set " + std::to_string(width + extraW) + " " + std::to_string(height + extraH)))
             return false;
         WaitUntil(timeout / 3, [&] {
-            view = FindView(app_id);
+            view = FindView(appId);
             return view && view->client.width == width && view->client.height == height;
         });
         if (!view)
@@ -309,8 +309,8 @@ bool SwaySession::ResizeClient(const std::string& app_id, int width, int height,
             std::this_thread::sleep_for(kTransactionTimeout + 50ms);
             return true;
         }
-        extra_w += width - view->client.width;
-        extra_h += height - view->client.height;
+        extraW += width - view->client.width;
+        extraH += height - view->client.height;
     }
     return false;
 }
@@ -351,9 +351,9 @@ ChildProcess SwaySession::StartTyping(std::vector<std::string> argv)
 {
     e2e::SpawnOptions o;
     o.argv = std::move(argv);
-    o.set_env = ClientEnvironment();
-    o.unset_env = ClientUnsetEnvironment();
-    o.output_path = log_dir_ + "/wtype-keys.log";
+    o.setEnv = ClientEnvironment();
+    o.unsetEnv = ClientUnsetEnvironment();
+    o.outputPath = logDir_ + "/wtype-keys.log";
     return ChildProcess(o);
 }
 

@@ -38,7 +38,7 @@ struct View {
     bool focused = false;
     Rect outer;   // the container, border and title bar included
     Rect client;  // the surface's content, in output coordinates
-    int title_bar = 0;  // the height of sway's title bar above outer
+    int titleBar = 0;  // the height of sway's title bar above outer
 };
 
 // Modifiers held around a key: the screen tests' own bits, on X and Wayland alike.
@@ -58,8 +58,8 @@ std::string SwayUnavailableReason();
 class SwaySession {
 public:
     // Starts sway with a 1280x1024 output at the given integer scale and waits for its
-    // sockets and the virtual keyboard. Logs go into log_dir. Throws std::runtime_error.
-    SwaySession(const std::string& log_dir, int scale = 1);
+    // sockets and the virtual keyboard. Logs go into logDir. Throws std::runtime_error.
+    SwaySession(const std::string& logDir, int scale = 1);
     ~SwaySession();
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
@@ -76,16 +76,16 @@ public:
     // Runs a sway command; false (with the reply in *why) if sway refused it.
     bool Command(const std::string& command, std::string* why = nullptr);
 
-    std::optional<View> FindView(const std::string& app_id);
+    std::optional<View> FindView(const std::string& appId);
     // Waits until a window of that app id is mapped, has a size and the focus; nothing if
     // the client ends first or the time runs out.
-    std::optional<View> WaitForView(const std::string& app_id, ChildProcess& client, std::chrono::milliseconds timeout);
+    std::optional<View> WaitForView(const std::string& appId, ChildProcess& client, std::chrono::milliseconds timeout);
     // A client area of rect's size at the output's scale, or nothing if it changes size
     // meanwhile. (Rect is logical; the picture has rect's size times the scale.)
     std::optional<Picture> Grab(const Rect& rect);
     // The client area's size as the client draws it: resizes the container so that
     // the content is width x height (logical), and waits for it.
-    bool ResizeClient(const std::string& app_id, int width, int height, std::chrono::milliseconds timeout);
+    bool ResizeClient(const std::string& appId, int width, int height, std::chrono::milliseconds timeout);
 
     // A press and release of the key named by its keysym (Left, a, KP_4, ...), the
     // modifier keys pressed before it and released after, as a keyboard sends them.
@@ -102,10 +102,10 @@ private:
     ChildProcess StartTyping(std::vector<std::string> argv);
     void WaitForSockets();
 
-    std::string runtime_dir_;
-    std::string log_dir_;
-    std::string wayland_display_;
-    std::string ipc_path_;
+    std::string runtimeDir_;
+    std::string logDir_;
+    std::string waylandDisplay_;
+    std::string ipcPath_;
     int scale_ = 1;
     int grabs_ = 0;
     ChildProcess sway_;

@@ -25,9 +25,9 @@ bool RunClient(const WestonSession& weston, std::vector<std::string> argv, const
 {
     e2e::SpawnOptions o;
     o.argv = std::move(argv);
-    o.set_env = weston.ClientEnvironment();
-    o.unset_env = {"DISPLAY", "WAYLAND_SOCKET"};
-    o.output_path = output;
+    o.setEnv = weston.ClientEnvironment();
+    o.unsetEnv = {"DISPLAY", "WAYLAND_SOCKET"};
+    o.outputPath = output;
     e2e::ChildProcess tool(o);
     const std::optional<int> status = tool.WaitFor(10s);
     return status && *status == 0;
@@ -43,24 +43,24 @@ std::string WestonUnavailableReason()
     return "";
 }
 
-WestonSession::WestonSession(const std::string& log_dir) : log_dir_(log_dir)
+WestonSession::WestonSession(const std::string& logDir) : logDir_(logDir)
 {
-    char dir_template[] = "/tmp/ostrevan-weston-XXXXXX";
-    if (!mkdtemp(dir_template))
+    char dirTemplate[] = "/tmp/ostrevan-weston-XXXXXX";
+    if (!mkdtemp(dirTemplate))
         throw std::runtime_error("cannot make weston's runtime directory");
-    runtime_dir_ = dir_template;
-    chmod(runtime_dir_.c_str(), 0700);
+    runtimeDir_ = dirTemplate;
+    chmod(runtimeDir_.c_str(), 0700);
     e2e::SpawnOptions o;
     // Without pixman the headless backend draws nothing; without --debug there are no
     // screenshots and no scene graph. No idle timeout, so the output never blanks.
     o.argv = {"weston", "--backend=headless-backend.so", std::string("--socket=") + kSocket, "--width=1024",
               "--height=768", "--use-pixman", "--debug", "--idle-time=0"};
-    o.set_env = {{"XDG_RUNTIME_DIR", runtime_dir_}};
-    o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
-    o.output_path = log_dir_ + "/weston.log";
+    o.setEnv = {{"XDG_RUNTIME_DIR", runtimeDir_}};
+    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+    o.outputPath = logDir_ + "/weston.log";
     weston_ = e2e::ChildProcess(o);
     const bool up = e2e::WaitUntil(10s, [&] {
-        return fs::exists(runtime_dir_ + "/" + kSocket) || !weston_.Running();
+        return fs::exists(runtimeDir_ + "/" + kSocket) || !weston_.Running();
     });
     // The shell's panel is the sign that weston has finished starting.
     const bool shell = up && weston_.Running() && e2e::WaitUntil(10s, [&] {
@@ -77,19 +77,19 @@ WestonSession::~WestonSession()
 {
     weston_.Stop();
     std::error_code ignored;
-    fs::remove_all(runtime_dir_, ignored);
+    fs::remove_all(runtimeDir_, ignored);
 }
 
 std::vector<std::pair<std::string, std::string>> WestonSession::ClientEnvironment() const
 {
-    return {{"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", kSocket}};
+    return {{"XDG_RUNTIME_DIR", runtimeDir_}, {"WAYLAND_DISPLAY", kSocket}};
 }
 
-std::string WestonSession::Log() const { return e2e::ReadFileText(log_dir_ + "/weston.log"); }
+std::string WestonSession::Log() const { return e2e::ReadFileText(logDir_ + "/weston.log"); }
 
 std::vector<WestonView> WestonSession::Views()
 {
-    const std::string path = log_dir_ + "/scene-graph.txt";
+    const std::string path = logDir_ + "/scene-graph.txt";
     std::vector<WestonView> views;
     if (!RunClient(*this, {"weston-debug", "scene-graph"}, path))
         return views;
@@ -113,13 +113,13 @@ std::vector<WestonView> WestonSession::Views()
     return views;
 }
 
-std::optional<WestonView> WestonSession::WaitForToplevel(const std::string& app_id, e2e::ChildProcess& client,
+std::optional<WestonView> WestonSession::WaitForToplevel(const std::string& appId, e2e::ChildProcess& client,
                                                          std::chrono::milliseconds timeout)
 {
     std::optional<WestonView> found;
     e2e::WaitUntil(timeout, [&] {
         for (const WestonView& v : Views())
-            if (v.role == "xdg_toplevel" && v.app_id == app_id && v.width > 0)
+            if (v.role == "xdg_toplevel" && v.appId == appId && v.width > 0)
                 found = v;
         return found || !client.Running();
     }, 50ms);
@@ -129,9 +129,9 @@ std::optional<WestonView> WestonSession::WaitForToplevel(const std::string& app_
 std::optional<model::Picture> WestonSession::Screenshot()
 {
     // weston-screenshooter writes wayland-screenshot-<time>.png into its working folder.
-    const std::string dir = log_dir_ + "/shot-" + std::to_string(++shots_);
+    const std::string dir = logDir_ + "/shot-" + std::to_string(++shots_);
     fs::create_directories(dir);
-    if (!RunClient(*this, {"/bin/sh", "-c", "cd \"$0\" && exec weston-screenshooter", dir}, log_dir_ + "/shooter.log"))
+    if (!RunClient(*this, {"/bin/sh", "-c", "cd \"$0\" && exec weston-screenshooter", dir}, logDir_ + "/shooter.log"))
         return std::nullopt;
     std::string png;
     for (const auto& entry : fs::directory_iterator(dir))
@@ -140,7 +140,7 @@ std::optional<model::Picture> WestonSession::Screenshot()
     if (png.empty())
         return std::nullopt;
     const std::string ppm = dir + "/shot.ppm";
-    if (!RunClient(*this, {"convert", png, "-alpha", "off", "ppm:" + ppm}, log_dir_ + "/convert.log"))
+    if (!RunClient(*this, {"convert", png, "-alpha", "off", "ppm:" + ppm}, logDir_ + "/convert.log"))
         return std::nullopt;
     return ReadPpm(ppm);
 }

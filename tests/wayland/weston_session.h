@@ -19,7 +19,7 @@ namespace wl {
 struct WestonView {
     std::string role;    // xdg_toplevel, or "(null)" for a subsurface or the shell's own
     std::string title;   // a toplevel's title ("" otherwise)
-    std::string app_id;
+    std::string appId;
     int pid = 0;
     int x = 0, y = 0;    // where its surface lies on the output
     int width = 0, height = 0;
@@ -31,7 +31,7 @@ std::string WestonUnavailableReason();
 class WestonSession {
 public:
     // Starts weston with a 1024x768 output and waits for its socket. Throws std::runtime_error.
-    explicit WestonSession(const std::string& log_dir);
+    explicit WestonSession(const std::string& logDir);
     ~WestonSession();
     WestonSession(const WestonSession&) = delete;
     WestonSession& operator=(const WestonSession&) = delete;
@@ -42,14 +42,14 @@ public:
     std::vector<WestonView> Views();
     // The toplevel of that app id once it has a size; nothing if the client ends first
     // or the time runs out.
-    std::optional<WestonView> WaitForToplevel(const std::string& app_id, e2e::ChildProcess& client,
+    std::optional<WestonView> WaitForToplevel(const std::string& appId, e2e::ChildProcess& client,
                                               std::chrono::milliseconds timeout);
     // The whole output, through weston-screenshooter.
     std::optional<model::Picture> Screenshot();
 
 private:
-    std::string runtime_dir_;
-    std::string log_dir_;
+    std::string runtimeDir_;
+    std::string logDir_;
     int shots_ = 0;
     e2e::ChildProcess weston_;
 };

@@ -13,8 +13,8 @@
 namespace e2e {
 
 struct PaintCounts {
-    int before_first_key = 0;     // from the start until the first key-down
-    std::vector<int> after_key;   // from each key-down until the next one (or the end)
+    int beforeFirstKey = 0;       // from the start until the first key-down
+    std::vector<int> afterKey;    // from each key-down until the next one (or the end)
 };
 
 // The WM_PAINT messages the window captioned caption received, between its key-downs.
@@ -27,9 +27,9 @@ inline PaintCounts CountPaints(const std::string& trace, const std::string& capt
         if (line.find("spy_enter_message") == std::string::npos || line.find(window) == std::string::npos)
             continue;
         if (line.find(" WM_KEYDOWN ") != std::string::npos || line.find(" WM_SYSKEYDOWN ") != std::string::npos)
-            counts.after_key.push_back(0);
+            counts.afterKey.push_back(0);
         else if (line.find(" WM_PAINT ") != std::string::npos)
-            ++(counts.after_key.empty() ? counts.before_first_key : counts.after_key.back());
+            ++(counts.afterKey.empty() ? counts.beforeFirstKey : counts.afterKey.back());
     }
     return counts;
 }

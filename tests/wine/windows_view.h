@@ -39,18 +39,18 @@ inline std::optional<WindowsView> ReportWindow(const std::string& display, const
 {
     SpawnOptions o;
     o.argv = {"/bin/sh", "-c", "exec " + WindowReportCommand() + " '" + caption + "'"};
-    o.set_env = {{"DISPLAY", display}};
-    o.output_path = dir + "/window_report.out";
-    o.error_path = dir + "/window_report.err";
+    o.setEnv = {{"DISPLAY", display}};
+    o.outputPath = dir + "/window_report.out";
+    o.errorPath = dir + "/window_report.err";
     std::optional<int> status;
     {
         ChildProcess helper(o);
         status = helper.WaitFor(std::chrono::seconds(20));
     }
-    const std::string out = ReadFileText(o.output_path);
+    const std::string out = ReadFileText(o.outputPath);
     if (!status || *status != 0) {
         *why = "window_report " + (status ? DescribeWaitStatus(*status) : std::string("did not finish")) + ": " +
-               ReadFileText(o.error_path) + out;
+               ReadFileText(o.errorPath) + out;
         return std::nullopt;
     }
     WindowsView v;
