@@ -15,6 +15,7 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>  // program_invocation_short_name
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +43,6 @@ int OnIoError(Display*)
     std::_Exit(1);
 }
 
-bool trapping = false;  // errors are expected, and ignored, while set
-
 // The requests RequestsFail runs (their serial numbers, first to last) and whether
 // one of them failed.
 struct WatchedRequests {
@@ -57,8 +56,6 @@ int OnXError(Display* dpy, XErrorEvent* e)
     // Taking the focus fails harmlessly when the window stopped being viewable on the
     // way; the request is sent without waiting for its answer, so its error lands here.
     if (e->request_code == X_SetInputFocus && e->error_code == BadMatch)
-        return 0;
-    if (trapping)
         return 0;
     if (e->serial >= watched.first && e->serial <= watched.last) {
         watched.failed = true;
@@ -183,22 +180,15 @@ void OpenX11Display(X11Display& d)
 
 bool RequestsFail(Display* dpy, const std::function<void()>& requests)
 {
-    watched = {NextRequest(dpy), 0, false};
+    // Open-ended while the requests run: one that waits for its reply (a property read)
+    // has its error handled before the range's end is known.
+    watched = {NextRequest(dpy), ULONG_MAX, false};
     requests();
     watched.last = NextRequest(dpy) - 1;
     XSync(dpy, False);
     const bool failed = watched.failed;
     watched = {};
     return failed;
-}
-
-void Trapped(Display* dpy, const std::function<void()>& requests)
-{
-    XSync(dpy, False);
-    trapping = true;
-    requests();
-    XSync(dpy, False);
-    trapping = false;
 }
 
 std::vector<unsigned long> ReadCardinals(Display* dpy, Window w, Atom property, Atom type)

@@ -49,8 +49,6 @@ struct X11Display {
 // Connects to the server named by DISPLAY and fills in the struct; throws
 // EPlatformError with the reason on one line if it cannot.
 void OpenX11Display(X11Display& d);
-// Runs requests whose failure is expected and harmless, and waits for their answers.
-void Trapped(Display* dpy, const std::function<void()>& requests);
 // Runs requests that may fail, waits for their answers, and says whether any failed;
 // their errors are not reported, others' still are.
 bool RequestsFail(Display* dpy, const std::function<void()>& requests);

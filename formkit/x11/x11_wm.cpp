@@ -20,7 +20,8 @@ bool CheckWindowManager(X11Display& d)
     const auto check = ReadCardinals(d.dpy, d.root, checkAtom, XA_WINDOW);
     std::vector<unsigned long> self;
     if (!check.empty())
-        Trapped(d.dpy, [&] {
+        // The check window may be gone already, left behind by a manager that died.
+        RequestsFail(d.dpy, [&] {
             self = ReadCardinals(d.dpy, check[0], checkAtom, XA_WINDOW);
             // A manager that dies without tidying up still destroys its check window.
             XSelectInput(d.dpy, check[0], StructureNotifyMask);
