@@ -41,11 +41,13 @@ constexpr auto kTransactionTimeout = 200ms;
 
 // The tests' sway: one output, floating windows for the program and the floor (so that
 // they keep the size they ask for), a title bar drawn by sway, quick key repeat, and no
-// key bindings, so that every key reaches the client.
+// key bindings, so that every key reaches the client. No Xwayland: sway would reserve
+// the first free X display for it, and the X tests' servers take those numbers.
 std::string SwayConfig(int scale)
 {
     std::ostringstream c;
-    c << "output HEADLESS-1 resolution 1280x1024 scale " << scale << "\n"
+    c << "xwayland disable\n"
+      << "output HEADLESS-1 resolution 1280x1024 scale " << scale << "\n"
       << "default_border normal\n"
       << "default_floating_border normal\n"
       << "for_window [app_id=\"org.ostrevan.Ostrevan\"] floating enable\n"
