@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Which windowing system the Linux program talks to: the Wayland compositor that
-// WAYLAND_DISPLAY names when it can be reached, else the X server DISPLAY names.
+// What the library needs of Linux beside a backend: which windowing system the
+// program talks to (the Wayland compositor that WAYLAND_DISPLAY names when it can be
+// reached, else the X server DISPLAY names), and the program's own name.
 #include "formkit/backend.h"
 #include "formkit/errors.h"
 
+#include <cerrno>  // program_invocation_short_name
 #include <cstdlib>
 
 namespace formkit {
+
+std::string ProgramName() { return program_invocation_short_name; }
 
 std::unique_ptr<Backend> CreateBackend()
 {

@@ -16,7 +16,7 @@ X11Backend::X11Backend()
     ReadModifierMasks(display_);
     // A window manager that starts or ends shows on the root's properties.
     XSelectInput(display_.dpy, display_.root, PropertyChangeMask);
-    x11::CheckWindowManager(display_);
+    ReadWindowManager(display_);
 }
 
 X11Backend::~X11Backend()
@@ -37,9 +37,9 @@ int X11Backend::ScreenDpi() { return ReadScreenDpi(display_.dpy); }
 
 void X11Backend::Forget(X11Window* w) { windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end()); }
 
-void X11Backend::CheckWindowManager()
+void X11Backend::WindowManagerChanged()
 {
-    if (x11::CheckWindowManager(display_))
+    if (ReadWindowManager(display_))
         for (X11Window* w : windows_)
             w->Unmanaged();
 }
@@ -50,7 +50,7 @@ void X11Backend::CheckWindowManager()
 int X11Backend::Run()
 {
     XEvent ev;
-    while (!quitting_) {
+    while (!status_.has_value()) {
         XNextEvent(display_.dpy, &ev);
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
@@ -62,7 +62,7 @@ int X11Backend::Run()
             for (X11Window* w : windows_)
                 w->PaintPending();
     }
-    return status_;
+    return *status_;
 }
 
 // News of the window manager is the backend's; every event also goes to the window
@@ -72,7 +72,7 @@ void X11Backend::DispatchToWindows(XEvent& ev)
     if ((ev.type == PropertyNotify && ev.xproperty.window == display_.root &&
          ev.xproperty.atom == display_.atoms[NET_SUPPORTING_WM_CHECK]) ||
         (ev.type == DestroyNotify && display_.wmCheck != None && ev.xdestroywindow.window == display_.wmCheck))
-        CheckWindowManager();
+        WindowManagerChanged();
     for (X11Window* w : windows_)
         if (w->Handle() == ev.xany.window)
             w->Dispatch(ev);

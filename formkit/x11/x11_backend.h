@@ -8,6 +8,7 @@
 #include "formkit/x11/x11_canvas.h"
 #include "formkit/x11/x11_display.h"
 
+#include <optional>
 #include <vector>
 
 namespace formkit::x11 {
@@ -66,26 +67,22 @@ public:
 
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
     int Run() override;
-    void Quit(int status) override
-    {
-        status_ = status;
-        quitting_ = true;
-    }
+    void Quit(int status) override { status_ = status; }
     int ScreenDpi() override;
 
     const X11Display& Server() const { return display_; }
     void Remember(X11Window* w) { windows_.push_back(w); }
     void Forget(X11Window* w);
-    // Looks again at the window manager; the windows learn if it has gone.
-    void CheckWindowManager();
+    // A window manager may have started or ended: reads it afresh, and the windows
+    // learn if it has gone.
+    void WindowManagerChanged();
 
 private:
     void DispatchToWindows(XEvent& ev);
 
     X11Display display_;
     std::vector<X11Window*> windows_;
-    bool quitting_ = false;
-    int status_ = 0;
+    std::optional<int> status_;  // set by Quit: Run returns it
 };
 
 // ---- x11_hints.cpp: the window's creation, step by step ----

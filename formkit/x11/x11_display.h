@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the Xlib backend knows about its server, in one plain struct, and the
-// functions that fill it in: the connection (x11_display.cpp), the modifier map
-// (x11_keyboard.cpp) and the window manager (x11_wm.cpp). Only the backend's own
-// files include this.
+// functions that fill it in and ask the server: the connection (x11_display.cpp), its
+// error handlers (x11_errors.cpp), the visual (x11_visual.cpp), property readers
+// (x11_properties.cpp), the modifier map (x11_keyboard.cpp) and the window manager
+// (x11_wm.cpp). Only the backend's own files include this.
 #pragma once
 
 #include "formkit/keys.h"
@@ -11,7 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <functional>
-#include <optional>
+#include <string>
 #include <vector>
 
 namespace formkit::x11 {
@@ -44,14 +45,35 @@ struct X11Display {
     Window wmCheck = None;  // the running manager's check window, watched for its end
 };
 
-// ---- x11_display.cpp: the connection and what the server says about itself ----
+// ---- x11_display.cpp: the connection ----
 
 // Connects to the server named by DISPLAY and fills in the struct; throws
 // EPlatformError with the reason on one line if it cannot.
 void OpenX11Display(X11Display& d);
+
+// ---- x11_stderr.cpp: what Xlib writes on stderr ----
+
+// Runs the function with stderr caught; gives back what it wrote there.
+std::string CaptureStderr(const std::function<void()>& run);
+// Folds a text's white space into single spaces, trimmed, so it reads as one line.
+std::string OneLine(const std::string& text);
+
+// ---- x11_errors.cpp: the server's errors ----
+
+// Installs the handlers: a lost connection ends the program with one line, a failed
+// request is reported on one line unless RequestsFail is watching it.
+void SetErrorHandlers();
 // Runs requests that may fail, waits for their answers, and says whether any failed;
 // their errors are not reported, others' still are.
 bool RequestsFail(Display* dpy, const std::function<void()>& requests);
+
+// ---- x11_visual.cpp: the visual ----
+
+// Picks the visual, its depth and colormap for a connection just opened.
+void ChooseVisual(X11Display& d);
+
+// ---- x11_properties.cpp: what the server's properties say ----
+
 // Reads a property of 32-bit items (Xlib hands them over as longs).
 std::vector<unsigned long> ReadCardinals(Display* dpy, Window w, Atom property, Atom type);
 // Xft.dpi from the server's resource database, as desktops set it; 96 without one.
@@ -71,8 +93,8 @@ KeyDown TranslateKeyPress(const X11Display& d, const XKeyEvent& key);
 
 // ---- x11_wm.cpp: the window manager ----
 
-// Looks again at whether a window manager runs; true when one that ran has gone.
-bool CheckWindowManager(X11Display& d);
+// Reads afresh whether a window manager runs; true when one that ran has gone.
+bool ReadWindowManager(X11Display& d);
 // Before a window is shown, asks the manager what frame it will add, waiting a little
 // for the answer; without a manager there is no frame.
 TFrame RequestFrameExtents(const X11Display& d, Window w);

@@ -125,7 +125,7 @@ void X11Window::Dispatch(XEvent& ev)
     case ReparentNotify:
         // Back on the root: the manager has gone, or is about to.
         if (ev.xreparent.parent == display_.root)
-            backend_.CheckWindowManager();
+            backend_.WindowManagerChanged();
         break;
     case PropertyNotify:
         if (ev.xproperty.atom == display_.atoms[NET_FRAME_EXTENTS])

@@ -10,7 +10,7 @@
 namespace formkit::x11 {
 
 // A running manager names its check window on the root, and the window names itself.
-bool CheckWindowManager(X11Display& d)
+bool ReadWindowManager(X11Display& d)
 {
     const bool hadWm = d.haveWm;
     d.haveWm = false;
