@@ -5,20 +5,24 @@
 #pragma once
 
 #include "formkit/backend.h"
-#include "formkit/wayland/buffer_book.h"
 #include "formkit/wayland/key_repeat.h"
+#include "formkit/wayland/shm_buffers.h"
 #include "formkit/wayland/surface_scale.h"
 
 #include <wayland-client.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct xdg_wm_base;
 struct xdg_surface;
 struct xdg_toplevel;
+struct xdg_surface_listener;
+struct xdg_toplevel_listener;
+struct zxdg_toplevel_decoration_v1_listener;
 struct zxdg_decoration_manager_v1;
 struct zxdg_toplevel_decoration_v1;
 struct wp_viewporter;
@@ -70,6 +74,8 @@ struct Globals {
     std::string failure;
     // The open windows; each adds and removes itself.
     std::vector<WaylandWindow*> windows;
+    // The status to end with, once the program asked to end.
+    std::optional<int> quitStatus;
 
     // The largest scale of all outputs: the resolution the layout is scaled to.
     std::int32_t LargestScale() const;
@@ -119,17 +125,52 @@ private:
     int timerFd_ = -1;
 };
 
-// One shared-memory buffer: its memory grows and never shrinks; its wl_buffer is made
-// again at each new size, while the compositor does not hold it.
-struct ShmBuffer {
-    int fd = -1;
-    std::uint8_t* data = nullptr;
-    std::size_t bytes = 0;
-    TSize capacity;     // what the memory holds, in pixels
-    wl_shm_pool* pool = nullptr;
-    wl_buffer* buffer = nullptr;
-    TSize size;         // the wl_buffer's size
-    std::int32_t Stride() const { return capacity.Width * 4; }
+// The window's toplevel role and its frame (wayland_toplevel.cpp). Where the compositor
+// offers server-side decorations the surface is a plain xdg_toplevel that asks for them;
+// elsewhere libdecor owns the toplevel and draws the frame. Either way the window hears
+// of each configure's size and of the close request.
+class Toplevel {
+public:
+    Toplevel(Globals& globals, WaylandWindow& window, const WindowSpec& spec);
+    ~Toplevel();
+    Toplevel(const Toplevel&) = delete;
+    Toplevel& operator=(const Toplevel&) = delete;
+
+    // How far libdecor's frame reaches beyond the content, in logical pixels: its title
+    // bar above and its side borders, which it reports on the left and draws alike on
+    // the right. None where the compositor draws the frame (it does not say how big).
+    TFrame Extents() const;
+    void SetTitle(const std::string& title);
+    // The content has a new logical size: libdecor's frame follows it.
+    void ContentResized(TSize logical);
+
+private:
+    static const xdg_surface_listener kXdgSurfaceListener;
+    static const xdg_toplevel_listener kToplevelListener;
+    static const zxdg_toplevel_decoration_v1_listener kDecorationListener;
+    static libdecor_frame_interface kDecorFrameInterface;
+    static void OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial);
+    static void OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*);
+    static void OnToplevelClose(void* data, xdg_toplevel*);
+    static void OnToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+    static void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+    static void OnDecorationMode(void*, zxdg_toplevel_decoration_v1*, std::uint32_t) {}
+    static void OnDecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
+    static void OnDecorClose(libdecor_frame* frame, void* data);
+    static void OnDecorCommit(libdecor_frame* frame, void* data);
+    static void OnDecorDismissPopup(libdecor_frame*, const char*, void*) {}
+
+    void MakePlain(const WindowSpec& spec);
+    void MakeDecorated(const WindowSpec& spec);
+    void Destroy();
+
+    Globals& globals_;
+    WaylandWindow& window_;
+    xdg_surface* xdgSurface_ = nullptr;
+    xdg_toplevel* toplevel_ = nullptr;
+    zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+    libdecor_frame* decor_ = nullptr;  // libdecor's frame, which then owns the toplevel
+    TSize pendingLogical_;             // from the toplevel's configure, until the surface's
 };
 
 class WaylandWindow final : public NativeWindow {
@@ -148,74 +189,54 @@ public:
     void Show() override;
 
     wl_surface* Surface() const { return surface_; }
+    TSize SurfaceSize() const;  // logical
     void KeyDown(Word key, TShiftState shift) { events_.KeyDown(key, shift); }
     // Paints and commits whatever the form has damaged, when the compositor is ready.
     void PaintPending();
     // An output's scale changed, or the output went.
     void OutputsChanged(const Output* gone);
-    // The xdg_toplevel's news, from its listeners.
-    void ToplevelSize(TSize logical);
-    void ToplevelConfigured();
-    void CloseRequested();
+    // The toplevel's news: a configure (its logical size, 0x0 for "you choose"), which
+    // the toplevel has acknowledged, and a close request.
+    void Configured(TSize logical);
+    void CloseRequested() { events_.CloseRequested(); }
 
 private:
-    // ---- the toplevel and its frame (wayland_toplevel.cpp)
-    void MakeToplevel(const WindowSpec& spec);
-    void MakeDecoratedToplevel(const WindowSpec& spec);
-    void AwaitFirstConfigure();
-    void Configured(TSize logical);
-    void CommitFrameState();
-    static libdecor_frame_interface kFrameInterface;
-    static void OnFrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
-    static void OnFrameClose(libdecor_frame* frame, void* data);
-    static void OnFrameCommit(libdecor_frame* frame, void* data);
-    static void OnFrameDismissPopup(libdecor_frame*, const char*, void*) {}
-
-    // ---- buffers and scale (wayland_window.cpp)
     void Destroy();
-    int FreeSlot();
-    bool PrepareBuffer(std::size_t slot, TSize size);
-    void CatchUp(std::size_t slot, TSize size);
+    void AwaitFirstConfigure();
+    // The whole client area must be drawn again.
+    void ExposeAll() { events_.Exposed({0, 0, client_.Width, client_.Height}); }
+    void ContentResized();
     void Commit(std::size_t slot, std::span<const TRect> damage);
-    TSize SurfaceSize() const;       // logical
-    TSize BufferSize() const;        // what is attached: the client, rounded up to whole logical pixels
+    TSize BufferSize() const;  // what is attached: the client, rounded up to whole logical pixels
     void ApplyScale();
     static const wl_surface_listener kSurfaceListener;
-    static const wl_buffer_listener kBufferListener;
-    static const wl_callback_listener kFrameListener;
+    static const wl_callback_listener kRedrawListener;
     static const wp_fractional_scale_v1_listener kFractionalListener;
     static void OnEnter(void* data, wl_surface*, wl_output* output);
     static void OnLeave(void* data, wl_surface*, wl_output* output);
-    static void OnFrameDone(void* data, wl_callback* callback, std::uint32_t time);
-    static void OnRelease(void* data, wl_buffer* buffer);
+    static void OnRedrawDue(void* data, wl_callback* callback, std::uint32_t time);
     static void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale);
 
     Globals& globals_;
     WindowEvents& events_;
-    TColor color_;
     wl_surface* surface_ = nullptr;
-    xdg_surface* xdgSurface_ = nullptr;
-    xdg_toplevel* toplevel_ = nullptr;
-    zxdg_toplevel_decoration_v1* decoration_ = nullptr;
-    libdecor_frame* frame_ = nullptr;
+    std::unique_ptr<Toplevel> toplevel_;
+    SurfaceBuffers buffers_;
+    // The compositor's cue for the next picture (wl_surface.frame), while one is awaited.
+    wl_callback* redrawCallback_ = nullptr;
+
+    TSize client_;  // buffer pixels
     wp_viewport* viewport_ = nullptr;
     wp_fractional_scale_v1* fractional_ = nullptr;
-    wl_callback* frameCallback_ = nullptr;
-
-    TSize client_;                   // buffer pixels
-    TSize pendingLogical_;           // from the toplevel's configure, until the surface's
     std::vector<const Output*> entered_;
     SurfaceScale scale_;
     std::int32_t appliedScale_ = 0;  // what the surface was last told
     TSize appliedLogical_;
 
-    std::vector<ShmBuffer> buffers_;
-    BufferBook book_;
     bool configured_ = false;
     bool shown_ = false;
     bool needsPaint_ = false;
     bool ackPending_ = false;  // a configure was acknowledged and wants a commit
-    bool closed_ = false;      // asked to close: no more waiting for a configure
 };
 
 }  // namespace formkit::wayland

@@ -87,11 +87,7 @@ public:
 
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
     int Run() override;
-    void Quit(int status) override
-    {
-        quit_ = true;
-        status_ = status;
-    }
+    void Quit(int status) override { globals_.quitStatus = status; }
     // The layout is scaled to 96 dpi times the outputs' largest scale.
     int ScreenDpi() override { return 96 * globals_.LargestScale(); }
 
@@ -119,8 +115,6 @@ private:
 
     Globals globals_;
     Keyboard keyboard_;
-    bool quit_ = false;
-    int status_ = 0;
 };
 
 const wl_registry_listener WaylandBackend::kRegistryListener = {OnGlobal, OnGlobalRemove};
@@ -323,13 +317,13 @@ void WaylandBackend::WaitForEvents()
 // presented in few commits, each a state the handlers left.
 int WaylandBackend::Run()
 {
-    while (!quit_) {
+    while (!globals_.quitStatus) {
         for (WaylandWindow* w : globals_.windows)
             w->PaintPending();
         Check(globals_.failure.empty() ? 0 : -1);
         WaitForEvents();
     }
-    return status_;
+    return *globals_.quitStatus;
 }
 
 }  // namespace

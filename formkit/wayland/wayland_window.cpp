@@ -1,78 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The window's surface: its shared-memory buffers, painting and the scale. The form
-// paints its damage into a buffer the compositor does not hold, after the buffer has
-// caught up with the latest picture; the damage goes with one commit, at most one per
-// frame callback, so the screen never shows half of an event's result.
+// The window's surface: painting, the scale, and the toplevel's news. The form paints
+// its damage into a buffer the compositor does not hold (shm_buffers.cpp), after the
+// buffer has caught up with the latest picture; the damage goes with one commit, at
+// most one per redraw callback (wl_surface.frame), so the screen never shows half of an
+// event's result. The toplevel role and its frame are in wayland_toplevel.cpp.
 #include "formkit/errors.h"
 #include "formkit/wayland/wayland.h"
 
 #include "fractional-scale-client-protocol.h"
 #include "viewporter-client-protocol.h"
-#include "xdg-decoration-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
-
-#include <libdecor.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace formkit::wayland {
 
-namespace {
-
-// A second buffer for the compositor to hold while the next is drawn, and a third for
-// a compositor that holds two.
-constexpr std::size_t kMaxBuffers = 3;
-
-// XRGB8888 with the X byte set: some compositors' screenshots read it as alpha.
-std::uint32_t PixelOf(TColor c)
-{
-    c = ResolveClassicColor(c);
-    return 0xFF000000u | (std::uint32_t{RedOf(c)} << 16) | (std::uint32_t{GreenOf(c)} << 8) | BlueOf(c);
-}
-
-// Fills rectangles in a buffer's memory; they arrive inside the client and the buffer.
-class ShmCanvas final : public Canvas {
-public:
-    explicit ShmCanvas(const ShmBuffer& b) : buffer_(b) {}
-    void FillRect(const TRect& r, TColor c) override
-    {
-        const std::uint32_t pixel = PixelOf(c);
-        for (std::int64_t y = r.Top; y < r.Bottom; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(buffer_.data + y * buffer_.Stride());
-            std::fill(row + r.Left, row + r.Right, pixel);
-        }
-    }
-
-private:
-    const ShmBuffer& buffer_;
-};
-
-void FreeBuffer(ShmBuffer& b)
-{
-    if (b.buffer)
-        wl_buffer_destroy(b.buffer);
-    if (b.pool)
-        wl_shm_pool_destroy(b.pool);
-    if (b.data)
-        munmap(b.data, b.bytes);
-    if (b.fd >= 0)
-        close(b.fd);
-    b = ShmBuffer{};
-}
-
-}  // namespace
-
 const wl_surface_listener WaylandWindow::kSurfaceListener = {OnEnter, OnLeave};
-const wl_buffer_listener WaylandWindow::kBufferListener = {OnRelease};
-const wl_callback_listener WaylandWindow::kFrameListener = {OnFrameDone};
+const wl_callback_listener WaylandWindow::kRedrawListener = {OnRedrawDue};
 const wp_fractional_scale_v1_listener WaylandWindow::kFractionalListener = {OnPreferredScale};
 
 WaylandWindow::WaylandWindow(Globals& globals, std::int32_t layoutScale, const WindowSpec& spec, WindowEvents& events)
-    : globals_(globals), events_(events), color_(spec.color),
+    : globals_(globals), events_(events), buffers_(globals.shm, spec.color),
       client_{std::max(spec.client.Width, 1), std::max(spec.client.Height, 1)}, scale_{layoutScale, 0}
 {
     surface_ = wl_compositor_create_surface(globals_.compositor);
@@ -84,10 +31,7 @@ WaylandWindow::WaylandWindow(Globals& globals, std::int32_t layoutScale, const W
         wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
     }
     try {
-        if (globals_.decorations)
-            MakeToplevel(spec);
-        else
-            MakeDecoratedToplevel(spec);
+        toplevel_ = std::make_unique<Toplevel>(globals_, *this, spec);
         AwaitFirstConfigure();
     } catch (...) {
         Destroy();
@@ -99,32 +43,19 @@ WaylandWindow::~WaylandWindow() { Destroy(); }
 
 void WaylandWindow::Destroy()
 {
-    for (ShmBuffer& b : buffers_)
-        FreeBuffer(b);
-    buffers_.clear();
-    if (frameCallback_)
-        wl_callback_destroy(frameCallback_);
+    buffers_.Clear();
+    if (redrawCallback_)
+        wl_callback_destroy(redrawCallback_);
     if (fractional_)
         wp_fractional_scale_v1_destroy(fractional_);
     if (viewport_)
         wp_viewport_destroy(viewport_);
-    if (decoration_)
-        zxdg_toplevel_decoration_v1_destroy(decoration_);
-    if (toplevel_)
-        xdg_toplevel_destroy(toplevel_);
-    if (xdgSurface_)
-        xdg_surface_destroy(xdgSurface_);
-    if (frame_)
-        libdecor_frame_unref(frame_);
+    toplevel_.reset();
     if (surface_)
         wl_surface_destroy(surface_);
-    frameCallback_ = nullptr;
+    redrawCallback_ = nullptr;
     fractional_ = nullptr;
     viewport_ = nullptr;
-    decoration_ = nullptr;
-    toplevel_ = nullptr;
-    xdgSurface_ = nullptr;
-    frame_ = nullptr;
     surface_ = nullptr;
     globals_.windows.erase(std::remove(globals_.windows.begin(), globals_.windows.end(), this), globals_.windows.end());
     wl_display_flush(globals_.display);
@@ -150,8 +81,8 @@ void WaylandWindow::OutputsChanged(const Output* gone)
     if (scale == scale_.integer)
         return;
     scale_.integer = scale;
-    events_.Exposed({0, 0, client_.Width, client_.Height});
-    CommitFrameState();
+    ExposeAll();
+    ContentResized();
 }
 
 void WaylandWindow::OnEnter(void* data, wl_surface*, wl_output* output)
@@ -176,8 +107,8 @@ void WaylandWindow::OnPreferredScale(void* data, wp_fractional_scale_v1*, std::u
     if (scale == 0 || scale == self->scale_.fractional120)
         return;
     self->scale_ = {1, scale};
-    self->events_.Exposed({0, 0, self->client_.Width, self->client_.Height});
-    self->CommitFrameState();
+    self->ExposeAll();
+    self->ContentResized();
 }
 
 // Tells the surface how its buffer maps to the screen, when that changed.
@@ -203,8 +134,8 @@ TSize WaylandWindow::SetClientSize(TSize client)
     const TSize c{std::clamp(client.Width, 1, kMaxSide), std::clamp(client.Height, 1, kMaxSide)};
     if (c != client_) {
         client_ = c;
-        events_.Exposed({0, 0, client_.Width, client_.Height});
-        CommitFrameState();
+        ExposeAll();
+        ContentResized();
     }
     return client_;
 }
@@ -212,94 +143,25 @@ TSize WaylandWindow::SetClientSize(TSize client)
 void WaylandWindow::Show()
 {
     shown_ = true;
-    events_.Exposed({0, 0, client_.Width, client_.Height});
+    ExposeAll();
 }
 
-// ---- buffers and painting ----
-
-// Makes the buffer's memory big enough and its wl_buffer the given size; new memory
-// shows the form's colour and has missed every picture so far.
-bool WaylandWindow::PrepareBuffer(std::size_t slot, TSize size)
-{
-    ShmBuffer& b = buffers_[slot];
-    if (const std::optional<TSize> grown = GrownSurface(b.capacity, size)) {
-        const TSize capacity = *grown;
-        FreeBuffer(b);
-        b.capacity = capacity;
-        b.bytes = static_cast<std::size_t>(b.Stride()) * static_cast<std::size_t>(capacity.Height);
-        b.fd = memfd_create("ostrevan-buffer", MFD_CLOEXEC);
-        void* data = MAP_FAILED;
-        if (b.fd >= 0 && ftruncate(b.fd, static_cast<off_t>(b.bytes)) == 0)
-            data = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, b.fd, 0);
-        if (data == MAP_FAILED) {
-            globals_.failure = "cannot make a " + std::to_string(capacity.Width) + "x" + std::to_string(capacity.Height) +
-                               " buffer for the window: " + std::strerror(errno);
-            FreeBuffer(b);
-            return false;
-        }
-        b.data = static_cast<std::uint8_t*>(data);
-        std::fill_n(reinterpret_cast<std::uint32_t*>(b.data), b.bytes / 4, PixelOf(color_));
-        b.pool = wl_shm_create_pool(globals_.shm, b.fd, static_cast<std::int32_t>(b.bytes));
-        book_.Forget(slot);
-    }
-    if (!b.buffer || b.size != size) {
-        if (b.buffer)
-            wl_buffer_destroy(b.buffer);
-        b.buffer = wl_shm_pool_create_buffer(b.pool, 0, size.Width, size.Height, b.Stride(), WL_SHM_FORMAT_XRGB8888);
-        wl_buffer_add_listener(b.buffer, &kBufferListener, this);
-        b.size = size;
-    }
-    return true;
-}
-
-// Copies into the buffer what it missed of the latest picture.
-void WaylandWindow::CatchUp(std::size_t slot, TSize size)
-{
-    const int latest = book_.Latest();
-    if (latest >= 0 && static_cast<std::size_t>(latest) != slot) {
-        const ShmBuffer& from = buffers_[static_cast<std::size_t>(latest)];
-        ShmBuffer& to = buffers_[slot];
-        const TRect bounds{0, 0, std::min(size.Width, from.size.Width), std::min(size.Height, from.size.Height)};
-        const TRect whole[] = {bounds};
-        const std::span<const TRect> missed = book_.MissedEverything(slot) ? std::span<const TRect>(whole) : book_.Missed(slot);
-        for (const TRect& m : missed) {
-            const TRect r = Intersect(m, bounds);
-            for (std::int64_t y = r.Top; y < r.Bottom; ++y)
-                std::memcpy(to.data + y * to.Stride() + r.Left * 4, from.data + y * from.Stride() + r.Left * 4,
-                            static_cast<std::size_t>(r.Width()) * 4);
-        }
-    }
-    book_.CaughtUp(slot);
-}
-
-// A buffer the compositor does not hold, made anew while there are fewer than the most.
-int WaylandWindow::FreeSlot()
-{
-    int slot = book_.PickFree();
-    if (slot < 0 && buffers_.size() < kMaxBuffers) {
-        buffers_.emplace_back();
-        slot = static_cast<int>(book_.Add());
-    }
-    return slot;
-}
+// ---- painting ----
 
 void WaylandWindow::PaintPending()
 {
     if (!shown_ || !configured_)
         return;
-    if (needsPaint_ && !frameCallback_) {
-        const int slot = FreeSlot();
-        if (slot < 0)
-            return;  // every buffer is on screen: the next release brings us back
+    if (needsPaint_ && !redrawCallback_) {
         const TSize size = BufferSize();
-        if (!PrepareBuffer(static_cast<std::size_t>(slot), size))
-            return;
-        CatchUp(static_cast<std::size_t>(slot), size);
-        ShmCanvas canvas(buffers_[static_cast<std::size_t>(slot)]);
+        const std::optional<std::size_t> slot = buffers_.Acquire(size, globals_.failure);
+        if (!slot)
+            return;  // every buffer is on screen (the next release brings us back), or a failure to report
+        ShmCanvas canvas(buffers_[*slot]);
         const Painted painted = events_.PaintDamage(canvas, size);
         needsPaint_ = false;
         if (!painted.bounds.IsEmpty()) {
-            Commit(static_cast<std::size_t>(slot), painted.rects);
+            Commit(*slot, painted.rects);
             return;
         }
     }
@@ -315,7 +177,7 @@ void WaylandWindow::PaintPending()
 void WaylandWindow::Commit(std::size_t slot, std::span<const TRect> damage)
 {
     ApplyScale();
-    wl_surface_attach(surface_, buffers_[slot].buffer, 0, 0);
+    wl_surface_attach(surface_, buffers_[slot].Buffer(), 0, 0);
     const bool inBuffer = globals_.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     for (const TRect& r : damage) {
         const auto x = static_cast<std::int32_t>(r.Left), y = static_cast<std::int32_t>(r.Top);
@@ -326,27 +188,64 @@ void WaylandWindow::Commit(std::size_t slot, std::span<const TRect> damage)
             wl_surface_damage(surface_, x / scale_.integer, y / scale_.integer, scale_.ToLogical(w) + 1,
                               scale_.ToLogical(h) + 1);
     }
-    frameCallback_ = wl_surface_frame(surface_);
-    wl_callback_add_listener(frameCallback_, &kFrameListener, this);
+    redrawCallback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(redrawCallback_, &kRedrawListener, this);
     wl_surface_commit(surface_);
-    book_.Committed(slot, damage);
+    buffers_.Committed(slot, damage);
     ackPending_ = false;
 }
 
-void WaylandWindow::OnFrameDone(void* data, wl_callback* callback, std::uint32_t)
+void WaylandWindow::OnRedrawDue(void* data, wl_callback* callback, std::uint32_t)
 {
     auto* self = static_cast<WaylandWindow*>(data);
     wl_callback_destroy(callback);
-    if (self->frameCallback_ == callback)
-        self->frameCallback_ = nullptr;
+    if (self->redrawCallback_ == callback)
+        self->redrawCallback_ = nullptr;
 }
 
-void WaylandWindow::OnRelease(void* data, wl_buffer* buffer)
+// ---- the toplevel ----
+
+// The first buffer may go only after the first configure: wait for it here, before the
+// create event, so that the frame it brings is known by then.
+void WaylandWindow::AwaitFirstConfigure()
 {
-    auto* self = static_cast<WaylandWindow*>(data);
-    for (std::size_t i = 0; i < self->buffers_.size(); ++i)
-        if (self->buffers_[i].buffer == buffer)
-            self->book_.Released(i);
+    while (!configured_ && globals_.failure.empty() && !globals_.quitStatus)
+        if (wl_display_dispatch(globals_.display) < 0)
+            throw EPlatformError("lost the connection to the Wayland compositor before the window was configured");
+    if (!globals_.failure.empty())
+        throw EPlatformError(globals_.failure);
 }
+
+// A configure of 0x0 leaves the size to the window: it keeps its own. Any other is a
+// resize; the form hears of it and the whole client is drawn again.
+void WaylandWindow::Configured(TSize logical)
+{
+    if (logical.Width > 0 && logical.Height > 0) {
+        const TSize client{scale_.ToBuffer(logical.Width), scale_.ToBuffer(logical.Height)};
+        if (client != client_) {
+            client_ = client;
+            events_.ClientResized(client_);
+            ExposeAll();
+        }
+    }
+    configured_ = true;
+    ackPending_ = true;
+}
+
+// Tells the frame the content's logical size, once the toplevel has been configured.
+void WaylandWindow::ContentResized()
+{
+    if (configured_)
+        toplevel_->ContentResized(SurfaceSize());
+}
+
+// The frame in buffer pixels.
+TFrame WaylandWindow::Frame() const
+{
+    const TFrame f = toplevel_->Extents();
+    return {scale_.ToBuffer(f.Left), scale_.ToBuffer(f.Top), scale_.ToBuffer(f.Right), scale_.ToBuffer(f.Bottom)};
+}
+
+void WaylandWindow::SetCaption(const std::string& caption) { toplevel_->SetTitle(caption); }
 
 }  // namespace formkit::wayland
