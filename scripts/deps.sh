@@ -12,6 +12,9 @@ OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x1
 # The Wayland screen tests on top: the compositors (sway, weston headless), wtype's
 # virtual keyboard, grim's screenshots, and what the floor client is built from.
 OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES sway wtype grim weston wayland-utils util-linux libwayland-dev libwayland-bin libxkbcommon-dev wayland-protocols pkg-config"
+# Packages that make the Debian package on top of the build: dpkg-buildflags and
+# dpkg-shlibdeps, and file, which CPack finds the programs with.
+OSTREVAN_PACKAGE_PACKAGES="dpkg-dev file"
 # Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # Packages the Windows build and its screen tests under Wine need on top of the tests'
@@ -57,12 +60,23 @@ ostrevan_ensure_packages() {
     local sudo
     sudo=$(ostrevan_root_command "these Debian packages are missing:$missing" \
         "install them as root: apt-get install$missing") || return 1
-    echo "ostrevan: installing$missing${sudo:+ (through sudo, which may ask for your password)}" >&2
+    echo "installing$missing${sudo:+ (through sudo, which may ask for your password)}" >&2
+    # apt's output goes to the log where scripts keep their steps' (scripts/steps.sh),
+    # unless they show everything.
+    local log=/dev/stderr
+    if [ -n "${OSTREVAN_LOG_DIR:-}" ] && [ "${OSTREVAN_VERBOSE:-0}" != 1 ]; then
+        log=$OSTREVAN_LOG_DIR/packages.log
+        : >"$log"
+    fi
     # sudo clears the environment, so the front end is set on the far side of it.
-    if ! { $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 &&
+    if ! { $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq &&
            $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-               --no-install-recommends $missing >&2; }; then
+               --no-install-recommends $missing; } >>"$log" 2>&1; then
         echo "ostrevan: could not install$missing" >&2
+        if [ "$log" != /dev/stderr ]; then
+            tail -n 25 "$log" | sed 's/^/  | /' >&2
+            echo "  apt's whole output: $log" >&2
+        fi
         return 1
     fi
 }
