@@ -398,11 +398,7 @@ TEST_P(WithoutDisplay, SaysSoInOneLineAndFails)
     if (GetParam().unset) {
         o.unsetEnv = {"DISPLAY"};
     } else {
-        // A display number with no server behind it.
-        int n = 4095;
-        while (n > 100 && access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
-            --n;
-        o.setEnv = {{"DISPLAY", ":" + std::to_string(n)}};
+        o.setEnv = {{"DISPLAY", DisplayWithNoServer()}};
     }
     std::optional<int> status;
     {

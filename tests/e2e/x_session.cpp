@@ -567,6 +567,14 @@ void XClient::RequestMaximized(Window w, bool maximized)
                 static_cast<long>(XInternAtom(dpy_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2, 0});
 }
 
+std::string DisplayWithNoServer()
+{
+    int n = 4095;
+    while (n > 100 && access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
+        --n;
+    return ":" + std::to_string(n);
+}
+
 std::optional<Window> WaitForWindow(XClient& x, ChildProcess& program, const std::string& name,
                                     std::chrono::milliseconds timeout)
 {

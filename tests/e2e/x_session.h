@@ -159,6 +159,10 @@ bool WaitUntil(std::chrono::milliseconds timeout, Pred pred, std::chrono::millis
     }
 }
 
+// A display name (":N") that no local server listens on, counting down from the top
+// of the numbers servers take.
+std::string DisplayWithNoServer();
+
 // Waits until the program shows a viewable window of this name: nothing if the
 // program ends first or the time runs out.
 std::optional<Window> WaitForWindow(XClient& x, ChildProcess& program, const std::string& name,

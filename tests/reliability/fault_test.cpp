@@ -110,13 +110,9 @@ TEST_P(RefusedDisplay, OneLineOnStderrAndAFailingExit)
     case Refusal::kNoDisplayVariable:
         o.unsetEnv = {"DISPLAY"};
         break;
-    case Refusal::kNoServer: {
-        int n = 4095;
-        while (n > 100 && access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
-            --n;
-        o.setEnv = {{"DISPLAY", ":" + std::to_string(n)}};
+    case Refusal::kNoServer:
+        o.setEnv = {{"DISPLAY", DisplayWithNoServer()}};
         break;
-    }
     case Refusal::kNotADisplayName:
         o.setEnv = {{"DISPLAY", "this is no display"}};
         break;
