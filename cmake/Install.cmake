@@ -77,7 +77,9 @@ set(docdir ${CMAKE_INSTALL_DATADIR}/doc/ostrevan)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${changelog_gz} DESTINATION ${docdir})
 
 # The Debian package. Its library dependencies come from dpkg-shlibdeps, so they name
-# whatever the build machine's libraries are (libc6, libstdc++6, libx11-6 ...).
+# whatever the build machine's libraries are (libc6 ...), and from the list below: the
+# windowing systems' client libraries, which the program opens only when it tries that
+# backend (formkit/shared_library.h), where dpkg-shlibdeps cannot see them.
 # The address is under the reserved .invalid domain: mail to it goes nowhere, so a
 # distributor sets their own.
 set(maintainer_default "The Ostrevan developers <developers@ostrevan.invalid>")
@@ -104,4 +106,5 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OSTREVAN_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libwayland-client0 (>= 1.20.0), libxkbcommon0 (>= 0.5.0), libdecor-0-0 (>= 0.1.0)")
 include(CPack)

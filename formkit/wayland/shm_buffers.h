@@ -7,8 +7,7 @@
 
 #include "formkit/backend.h"
 #include "formkit/wayland/buffer_book.h"
-
-#include <wayland-client.h>
+#include "formkit/wayland/wayland_libraries.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,8 +8,7 @@
 #include "formkit/wayland/key_repeat.h"
 #include "formkit/wayland/shm_buffers.h"
 #include "formkit/wayland/surface_scale.h"
-
-#include <wayland-client.h>
+#include "formkit/wayland/wayland_libraries.h"
 
 #include <cstdint>
 #include <memory>

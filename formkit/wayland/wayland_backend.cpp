@@ -141,6 +141,9 @@ WaylandBackend::WaylandBackend() : keyboard_(globals_)
     if (!globals_.compositor || !globals_.shm || !globals_.wmBase)
         throw EPlatformError(std::string("the Wayland compositor offers no ") +
                              (!globals_.compositor ? "wl_compositor" : !globals_.shm ? "wl_shm" : "xdg_wm_base"));
+    // The frame is the client's to draw only where the compositor draws none.
+    if (!globals_.decorations)
+        decor.Load();
 }
 
 WaylandBackend::~WaylandBackend()
@@ -329,6 +332,12 @@ int WaylandBackend::Run()
 }  // namespace
 }  // namespace wayland
 
-std::unique_ptr<Backend> CreateWaylandBackend() { return std::make_unique<wayland::WaylandBackend>(); }
+// The client libraries are opened first: a missing one is this backend failing to connect.
+std::unique_ptr<Backend> CreateWaylandBackend()
+{
+    wayland::waylandClient.Load();
+    wayland::xkbCommon.Load();
+    return std::make_unique<wayland::WaylandBackend>();
+}
 
 }  // namespace formkit

@@ -80,6 +80,11 @@ void X11Backend::DispatchToWindows(XEvent& ev)
 
 }  // namespace x11
 
-std::unique_ptr<Backend> CreateX11Backend() { return std::make_unique<x11::X11Backend>(); }
+// Xlib is opened first: a missing one is this backend failing to connect.
+std::unique_ptr<Backend> CreateX11Backend()
+{
+    x11::x11Library.Load();
+    return std::make_unique<x11::X11Backend>();
+}
 
 }  // namespace formkit

@@ -8,8 +8,7 @@
 
 #include "formkit/keys.h"
 #include "formkit/types.h"
-
-#include <X11/Xlib.h>
+#include "formkit/x11/x11_libraries.h"
 
 #include <functional>
 #include <string>

@@ -61,15 +61,23 @@ done
 if file "$program" | grep -q 'not stripped'; then fail "the packaged program is not stripped"; fi
 
 # Every library the program itself needs (its NEEDED entries; theirs are their own
-# packages' business) belongs to a package that Depends names: then a machine that
-# installs the package can start the program.
+# packages' business), and every one it opens when it tries a backend (named in its
+# text), belongs to a package that Depends names: then a machine that installs the
+# package can start the program on either windowing system. No windowing system's
+# library is NEEDED: the backend that is tried opens its own.
 needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
-grep -qx 'libX11\.so\.6' <<<"$needed" || fail "the program does not need libX11.so.6: $needed"
-if [ -n "$wayland_test" ]; then
-    grep -qx 'libwayland-client\.so\.0' <<<"$needed" || fail "the program does not need libwayland-client.so.0: $needed"
-fi
-resolved=$(ldd "$program")
-for name in $needed; do
+for lib in libX11 libxcb libwayland-client libxkbcommon libdecor-0; do
+    if grep -q "^$lib\.so" <<<"$needed"; then fail "the program links $lib: $needed"; fi
+done
+opened=$(grep -aoE 'lib[A-Za-z0-9_+-]+\.so\.[0-9]+' "$program" | sort -u)
+for lib in libX11.so.6 libwayland-client.so.0 libxkbcommon.so.0 libdecor-0.so.0; do
+    grep -qx "$lib" <<<"$opened" || fail "the program does not open $lib"
+done
+opened=$(grep -vxF "$needed" <<<"$opened" || true)
+resolved=$(ldd "$program"; for lib in $opened; do
+    /sbin/ldconfig -p | awk -v n="$lib" '$1 == n && /x86-64/ && !seen++ { print "\t" n " => " $NF }'
+done)
+for name in $needed $opened; do
     # ldd lists the dynamic loader by its path alone, with no "=>".
     lib=$(awk -v n="$name" '($1 == n && $2 == "=>") { print $3 } ($2 != "=>" && $1 ~ ("/" n "$")) { print $1 }' <<<"$resolved")
     [ -n "$lib" ] && [ "$lib" != "not" ] || fail "the loader finds no $name"
