@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Wayland backend's bookkeeping without a compositor: which buffer to draw into and
 // what it must copy first, a held key's repeat schedule, buffer and logical pixels.
+#include "formkit/scaling.h"
 #include "formkit/wayland/buffer_book.h"
 #include "formkit/wayland/key_repeat.h"
 #include "formkit/wayland/surface_scale.h"
@@ -176,6 +177,45 @@ TEST(SurfaceScale, ClientsInBufferPixelsAndTheirLogicalSize)
     for (const auto& c : cases) {
         EXPECT_EQ(c.scale.Logical(c.client), c.logical) << c.name;
         EXPECT_EQ(c.scale.Buffer(c.client), c.buffer) << c.name;
+    }
+}
+
+// The scale a window opens with, and the resolution its layout is scaled to: the
+// compositor's preferred fractional scale where it gives one and a viewport can show
+// it (KWin rounds wl_output.scale up to 2 at 1.25 and 1.5), the outputs' otherwise.
+TEST(SurfaceScale, AtStartFromThePreferredScaleElseTheOutputs)
+{
+    const struct {
+        const char* name;
+        std::int32_t outputScale;
+        std::uint32_t preferred120;
+        bool viewport;
+        SurfaceScale scale;
+        int dpi;
+        std::int32_t client, tile;  // the layout's 242 and 57, scaled
+        std::int32_t logical;       // the client's logical side
+    } cases[] = {
+        {"no fractional scale, output 1", 1, 0, true, {1, 0}, 96, 242, 57, 242},
+        {"no fractional scale, output 2", 2, 0, true, {2, 0}, 192, 484, 114, 242},
+        {"fractional 1", 1, 120, true, {1, 120}, 96, 242, 57, 242},
+        {"fractional 1.25, the output says 2", 2, 150, true, {1, 150}, 120, 303, 71, 242},
+        {"fractional 1.5, the output says 2", 2, 180, true, {1, 180}, 144, 363, 86, 242},
+        {"fractional 1.75", 2, 210, true, {1, 210}, 168, 424, 100, 242},
+        {"fractional 2", 2, 240, true, {1, 240}, 192, 484, 114, 242},
+        // Not a whole number of 24ths: the resolution is the nearest whole one, 105.6
+        // to 106, so the layout comes out a pixel larger than at the exact scale.
+        {"fractional 1.1", 2, 132, true, {1, 132}, 106, 267, 63, 243},
+        {"a preferred scale without a viewport cannot be shown", 2, 180, false, {2, 0}, 192, 484, 114, 242},
+        {"an output scale of 0 counts as 1", 0, 0, false, {1, 0}, 96, 242, 57, 242},
+    };
+    for (const auto& c : cases) {
+        const SurfaceScale s = SurfaceScale::AtStart(c.outputScale, c.preferred120, c.viewport);
+        EXPECT_EQ(s.integer, c.scale.integer) << c.name;
+        EXPECT_EQ(s.fractional120, c.scale.fractional120) << c.name;
+        EXPECT_EQ(s.Dpi(), c.dpi) << c.name;
+        EXPECT_EQ(formkit::Scale(242, s.Dpi(), 96), c.client) << c.name;
+        EXPECT_EQ(formkit::Scale(57, s.Dpi(), 96), c.tile) << c.name;
+        EXPECT_EQ(s.Logical({c.client, c.client}), (TSize{c.logical, c.logical})) << c.name << ": the logical size";
     }
 }
 

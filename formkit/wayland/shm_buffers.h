@@ -91,6 +91,8 @@ public:
     SurfaceBuffers(wl_shm* shm, TColor color) : shm_(shm), fill_(PixelOf(color)) {}
     SurfaceBuffers(const SurfaceBuffers&) = delete;
     SurfaceBuffers& operator=(const SurfaceBuffers&) = delete;
+    // What new memory shows before anything is drawn on it.
+    void SetColor(TColor color) { fill_ = PixelOf(color); }
 
     // A buffer the compositor does not hold, of this size and showing the latest
     // picture: its slot. Nothing while the compositor holds every one, or (with the

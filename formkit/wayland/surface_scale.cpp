@@ -6,6 +6,20 @@
 
 namespace formkit::wayland {
 
+SurfaceScale SurfaceScale::AtStart(std::int32_t outputScale, std::uint32_t preferred120, bool viewport)
+{
+    if (viewport && preferred120 > 0)
+        return {1, preferred120};
+    return {std::max(outputScale, 1), 0};
+}
+
+int SurfaceScale::Dpi() const
+{
+    if (fractional120)
+        return static_cast<int>((std::int64_t{fractional120} * 96 + 60) / 120);
+    return 96 * integer;
+}
+
 std::int32_t SurfaceScale::ToBuffer(std::int32_t logical) const
 {
     if (fractional120)

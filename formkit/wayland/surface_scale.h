@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // How a Wayland surface's buffer pixels, in which the form lays itself out, map to the
 // compositor's logical pixels: an integer buffer scale, or a fractional one in 120ths
-// (wp_fractional_scale_v1's unit) shown through a viewport.
+// (wp_fractional_scale_v1's unit) shown through a viewport. The scale is chosen once,
+// when the window opens, and kept: the layout is scaled by it then, and a later change
+// of the outputs' scale is left to the compositor to scale between the two.
 #pragma once
 
 #include "formkit/types.h"
@@ -11,6 +13,11 @@
 namespace formkit::wayland {
 
 struct SurfaceScale {
+    // The window's scale at start: the compositor's preferred fractional scale for its
+    // surface where it gives one (and a viewport shows the buffer), else the integer
+    // scale of the outputs.
+    static SurfaceScale AtStart(std::int32_t outputScale, std::uint32_t preferred120, bool viewport);
+
     std::int32_t integer = 1;         // wl_surface.set_buffer_scale's; 1 while the fractional one applies
     std::uint32_t fractional120 = 0;  // 0 where the compositor gives none
 
@@ -24,6 +31,8 @@ struct SurfaceScale {
     // fractional scale; at an integer one the client rounded up to whole logical
     // pixels, since the compositor wants a buffer that divides by the scale.
     TSize Buffer(TSize client) const;
+    // The resolution the layout is scaled to: 96 dpi times the scale, to the nearest.
+    int Dpi() const;
 };
 
 }  // namespace formkit::wayland

@@ -43,10 +43,7 @@ class WaylandWindow;
 
 inline constexpr const char* kAppId = "org.ostrevan.Ostrevan";
 
-struct Globals;
-
 struct Output {
-    Globals* globals = nullptr;
     wl_output* proxy = nullptr;
     std::uint32_t name = 0;
     std::int32_t scale = 1;
@@ -76,9 +73,9 @@ struct Globals {
     // The status to end with, once the program asked to end.
     std::optional<int> quitStatus;
 
-    // The largest scale of all outputs: the resolution the layout is scaled to.
+    // The largest scale of all outputs: a window's scale where the compositor tells
+    // none of its own before the window shows.
     std::int32_t LargestScale() const;
-    Output* FindOutput(const wl_output* proxy) const;
     WaylandWindow* FindWindow(const wl_surface* surface) const;
 };
 
@@ -130,7 +127,7 @@ private:
 // of each configure's size and of the close request.
 class Toplevel {
 public:
-    Toplevel(Globals& globals, WaylandWindow& window, const WindowSpec& spec);
+    Toplevel(Globals& globals, WaylandWindow& window);
     ~Toplevel();
     Toplevel(const Toplevel&) = delete;
     Toplevel& operator=(const Toplevel&) = delete;
@@ -159,8 +156,8 @@ private:
     static void OnDecorCommit(libdecor_frame* frame, void* data);
     static void OnDecorDismissPopup(libdecor_frame*, const char*, void*) {}
 
-    void MakePlain(const WindowSpec& spec);
-    void MakeDecorated(const WindowSpec& spec);
+    void MakePlain();
+    void MakeDecorated();
     void Destroy();
 
     Globals& globals_;
@@ -177,8 +174,14 @@ public:
     // The largest client side the window takes, in buffer pixels (as on X11).
     static constexpr std::int32_t kMaxSide = 32767;
 
-    WaylandWindow(Globals& globals, std::int32_t layoutScale, const WindowSpec& spec, WindowEvents& events);
+    // Makes the surface and its toplevel and waits for the first configure, which
+    // brings the compositor's preferred scale for the surface where it has one: the
+    // scale is known, and kept, before the form lays itself out.
+    explicit WaylandWindow(Globals& globals);
     ~WaylandWindow() override;
+    // Gives the window the form's caption, colour and client size, and its events.
+    void Open(const WindowSpec& spec, WindowEvents& events);
+    const SurfaceScale& Scale() const { return scale_; }
 
     TFrame Frame() const override;
     TSize SetClientSize(TSize client) override;
@@ -189,35 +192,38 @@ public:
 
     wl_surface* Surface() const { return surface_; }
     TSize SurfaceSize() const;  // logical
-    void KeyDown(Word key, TShiftState shift) { events_.KeyDown(key, shift); }
+    void KeyDown(Word key, TShiftState shift)
+    {
+        if (events_)
+            events_->KeyDown(key, shift);
+    }
     // Paints and commits whatever the form has damaged, when the compositor is ready.
     void PaintPending();
-    // An output's scale changed, or the output went.
-    void OutputsChanged(const Output* gone);
     // The toplevel's news: a configure (its logical size, 0x0 for "you choose"), which
     // the toplevel has acknowledged, and a close request.
     void Configured(TSize logical);
-    void CloseRequested() { events_.CloseRequested(); }
+    void CloseRequested();
 
 private:
     void Destroy();
     void AwaitFirstConfigure();
     // The whole client area must be drawn again.
-    void ExposeAll() { events_.Exposed({0, 0, client_.Width, client_.Height}); }
+    void ExposeAll()
+    {
+        if (events_)
+            events_->Exposed({0, 0, client_.Width, client_.Height});
+    }
     void ContentResized();
     void Commit(std::size_t slot, std::span<const TRect> damage);
     TSize BufferSize() const;  // what is attached: the client, rounded up to whole logical pixels
     void ApplyScale();
-    static const wl_surface_listener kSurfaceListener;
     static const wl_callback_listener kRedrawListener;
     static const wp_fractional_scale_v1_listener kFractionalListener;
-    static void OnEnter(void* data, wl_surface*, wl_output* output);
-    static void OnLeave(void* data, wl_surface*, wl_output* output);
     static void OnRedrawDue(void* data, wl_callback* callback, std::uint32_t time);
     static void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale);
 
     Globals& globals_;
-    WindowEvents& events_;
+    WindowEvents* events_ = nullptr;  // the form's, once the window is open
     wl_surface* surface_ = nullptr;
     std::unique_ptr<Toplevel> toplevel_;
     SurfaceBuffers buffers_;
@@ -227,7 +233,11 @@ private:
     TSize client_;  // buffer pixels
     wp_viewport* viewport_ = nullptr;
     wp_fractional_scale_v1* fractional_ = nullptr;
-    std::vector<const Output*> entered_;
+    // Before the window is open: the compositor's preferred fractional scale, and what
+    // the first configure and a close request asked for, which the form hears at Open.
+    std::uint32_t preferred120_ = 0;
+    TSize openingLogical_;
+    bool closedBeforeOpen_ = false;
     SurfaceScale scale_;
     std::int32_t appliedScale_ = 0;  // what the surface was last told
     TSize appliedLogical_;

@@ -34,14 +34,6 @@ std::int32_t Globals::LargestScale() const
     return s;
 }
 
-Output* Globals::FindOutput(const wl_output* proxy) const
-{
-    for (const auto& o : outputs)
-        if (o->proxy == proxy)
-            return o.get();
-    return nullptr;
-}
-
 WaylandWindow* Globals::FindWindow(const wl_surface* surface) const
 {
     for (WaylandWindow* w : windows)
@@ -88,8 +80,8 @@ public:
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
     int Run() override;
     void Quit(int status) override { globals_.quitStatus = status; }
-    // The layout is scaled to 96 dpi times the outputs' largest scale.
-    int ScreenDpi() override { return 96 * globals_.LargestScale(); }
+    // The layout is scaled to 96 dpi times the scale of the window about to open.
+    int ScreenDpi() override { return Opening().Scale().Dpi(); }
 
 private:
     static const wl_registry_listener kRegistryListener;
@@ -113,8 +105,13 @@ private:
     void Check(int result);
     void WaitForEvents();
 
+    WaylandWindow& Opening();
+
     Globals globals_;
     Keyboard keyboard_;
+    // The next window, made when the layout asks for the screen's resolution, so that
+    // the compositor can say at what scale it will show it.
+    std::unique_ptr<WaylandWindow> opening_;
 };
 
 const wl_registry_listener WaylandBackend::kRegistryListener = {OnGlobal, OnGlobalRemove};
@@ -148,6 +145,7 @@ WaylandBackend::WaylandBackend() : keyboard_(globals_)
 
 WaylandBackend::~WaylandBackend()
 {
+    opening_.reset();
     keyboard_.SeatCapabilities(0);
     if (globals_.decorContext)
         libdecor_unref(globals_.decorContext);
@@ -218,7 +216,6 @@ void WaylandBackend::AddOutput(std::uint32_t name, std::uint32_t version)
     if (version < 2)
         return;  // no scale before version 2
     auto out = std::make_unique<Output>();
-    out->globals = &globals_;
     out->name = name;
     out->proxy = BindGlobal<wl_output>(globals_.registry, name, wl_output_interface, version, 2);
     wl_output_add_listener(out->proxy, &kOutputListener, out.get());
@@ -238,8 +235,6 @@ void WaylandBackend::OnGlobalRemove(void* data, wl_registry*, std::uint32_t name
     const auto it = std::find_if(g.outputs.begin(), g.outputs.end(), [&](const auto& o) { return o->name == name; });
     if (it == g.outputs.end())
         return;
-    for (WaylandWindow* w : g.windows)
-        w->OutputsChanged(it->get());
     wl_output_destroy((*it)->proxy);
     g.outputs.erase(it);
 }
@@ -254,22 +249,28 @@ void WaylandBackend::OnOutputScale(void* data, wl_output*, std::int32_t factor)
     static_cast<Output*>(data)->pendingScale = std::max(factor, 1);
 }
 
-// An output's changes take effect together, with its done event.
+// An output's changes take effect together, with its done event. A window that is
+// open keeps the scale it opened with.
 void WaylandBackend::OnOutputDone(void* data, wl_output*)
 {
     auto* out = static_cast<Output*>(data);
-    if (out->scale == out->pendingScale)
-        return;
     out->scale = out->pendingScale;
-    for (WaylandWindow* w : out->globals->windows)
-        w->OutputsChanged(nullptr);
+}
+
+WaylandWindow& WaylandBackend::Opening()
+{
+    if (!opening_) {
+        opening_ = std::make_unique<WaylandWindow>(globals_);
+        Check(globals_.failure.empty() ? 0 : -1);
+    }
+    return *opening_;
 }
 
 std::unique_ptr<NativeWindow> WaylandBackend::OpenWindow(const WindowSpec& spec, WindowEvents& events)
 {
-    auto w = std::make_unique<WaylandWindow>(globals_, globals_.LargestScale(), spec, events);
+    Opening().Open(spec, events);
     Check(globals_.failure.empty() ? 0 : -1);
-    return w;
+    return std::move(opening_);
 }
 
 // A failed call on the connection, or a failure a callback noted, ends the program

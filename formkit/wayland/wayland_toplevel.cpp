@@ -37,13 +37,13 @@ libdecor_frame_interface Toplevel::kDecorFrameInterface = {
     OnDecorConfigure, OnDecorClose, OnDecorCommit, OnDecorDismissPopup, nullptr, nullptr, nullptr,
     nullptr,          nullptr,      nullptr,       nullptr,             nullptr, nullptr, nullptr};
 
-Toplevel::Toplevel(Globals& globals, WaylandWindow& window, const WindowSpec& spec) : globals_(globals), window_(window)
+Toplevel::Toplevel(Globals& globals, WaylandWindow& window) : globals_(globals), window_(window)
 {
     try {
         if (globals_.decorations)
-            MakePlain(spec);
+            MakePlain();
         else
-            MakeDecorated(spec);
+            MakeDecorated();
     } catch (...) {
         Destroy();
         throw;
@@ -69,14 +69,13 @@ void Toplevel::Destroy()
 }
 
 // A toplevel with the compositor's own frame, where it draws one.
-void Toplevel::MakePlain(const WindowSpec& spec)
+void Toplevel::MakePlain()
 {
     wl_surface* surface = window_.Surface();
     xdgSurface_ = xdg_wm_base_get_xdg_surface(globals_.wmBase, surface);
     xdg_surface_add_listener(xdgSurface_, &kXdgSurfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
     xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
-    xdg_toplevel_set_title(toplevel_, spec.caption.c_str());
     xdg_toplevel_set_app_id(toplevel_, kAppId);
     if (globals_.decorations) {
         decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(globals_.decorations, toplevel_);
@@ -87,7 +86,7 @@ void Toplevel::MakePlain(const WindowSpec& spec)
 }
 
 // A toplevel inside libdecor's frame: title, resize borders and the window buttons.
-void Toplevel::MakeDecorated(const WindowSpec& spec)
+void Toplevel::MakeDecorated()
 {
     if (!globals_.decorContext) {
         decorGlobals = &globals_;
@@ -98,7 +97,6 @@ void Toplevel::MakeDecorated(const WindowSpec& spec)
     decor_ = libdecor_decorate(globals_.decorContext, window_.Surface(), &kDecorFrameInterface, this);
     if (!decor_)
         throw EPlatformError("cannot draw the window's frame: libdecor made none");
-    libdecor_frame_set_title(decor_, spec.caption.c_str());
     libdecor_frame_set_app_id(decor_, kAppId);
     libdecor_frame_map(decor_);
 }

@@ -14,16 +14,12 @@
 
 namespace formkit::wayland {
 
-const wl_surface_listener WaylandWindow::kSurfaceListener = {OnEnter, OnLeave};
 const wl_callback_listener WaylandWindow::kRedrawListener = {OnRedrawDue};
 const wp_fractional_scale_v1_listener WaylandWindow::kFractionalListener = {OnPreferredScale};
 
-WaylandWindow::WaylandWindow(Globals& globals, std::int32_t layoutScale, const WindowSpec& spec, WindowEvents& events)
-    : globals_(globals), events_(events), buffers_(globals.shm, spec.color),
-      client_{std::max(spec.client.Width, 1), std::max(spec.client.Height, 1)}, scale_{layoutScale, 0}
+WaylandWindow::WaylandWindow(Globals& globals) : globals_(globals), buffers_(globals.shm, clWhite), client_{1, 1}
 {
     surface_ = wl_compositor_create_surface(globals_.compositor);
-    wl_surface_add_listener(surface_, &kSurfaceListener, this);
     globals_.windows.push_back(this);
     if (globals_.fractionalScale && globals_.viewporter) {
         viewport_ = wp_viewporter_get_viewport(globals_.viewporter, surface_);
@@ -31,12 +27,26 @@ WaylandWindow::WaylandWindow(Globals& globals, std::int32_t layoutScale, const W
         wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
     }
     try {
-        toplevel_ = std::make_unique<Toplevel>(globals_, *this, spec);
+        toplevel_ = std::make_unique<Toplevel>(globals_, *this);
         AwaitFirstConfigure();
     } catch (...) {
         Destroy();
         throw;
     }
+    scale_ = SurfaceScale::AtStart(globals_.LargestScale(), preferred120_, viewport_ != nullptr);
+}
+
+void WaylandWindow::Open(const WindowSpec& spec, WindowEvents& events)
+{
+    events_ = &events;
+    buffers_.SetColor(spec.color);
+    client_ = {std::clamp(spec.client.Width, 1, kMaxSide), std::clamp(spec.client.Height, 1, kMaxSide)};
+    SetCaption(spec.caption);
+    ContentResized();
+    if (openingLogical_.Width > 0 && openingLogical_.Height > 0)
+        Configured(openingLogical_);
+    if (closedBeforeOpen_)
+        events_->CloseRequested();
 }
 
 WaylandWindow::~WaylandWindow() { Destroy(); }
@@ -66,49 +76,14 @@ void WaylandWindow::Destroy()
 TSize WaylandWindow::SurfaceSize() const { return scale_.Logical(client_); }
 TSize WaylandWindow::BufferSize() const { return scale_.Buffer(client_); }
 
-// The buffer scale follows the outputs the surface is on (the largest of their
-// scales); the layout keeps its size in buffer pixels, so the window's size on the
-// screen changes instead.
-void WaylandWindow::OutputsChanged(const Output* gone)
-{
-    if (gone)
-        entered_.erase(std::remove(entered_.begin(), entered_.end(), gone), entered_.end());
-    if (scale_.fractional120 || entered_.empty())
-        return;
-    std::int32_t scale = 1;
-    for (const Output* o : entered_)
-        scale = std::max(scale, o->scale);
-    if (scale == scale_.integer)
-        return;
-    scale_.integer = scale;
-    ExposeAll();
-    ContentResized();
-}
-
-void WaylandWindow::OnEnter(void* data, wl_surface*, wl_output* output)
-{
-    auto* self = static_cast<WaylandWindow*>(data);
-    if (const Output* o = self->globals_.FindOutput(output)) {
-        self->entered_.push_back(o);
-        self->OutputsChanged(nullptr);
-    }
-}
-
-void WaylandWindow::OnLeave(void* data, wl_surface*, wl_output* output)
-{
-    auto* self = static_cast<WaylandWindow*>(data);
-    if (const Output* o = self->globals_.FindOutput(output))
-        self->OutputsChanged(o);
-}
-
+// The preferred scale counts until the window opens. After that the window keeps its
+// scale, so that its layout in buffer pixels and its size in logical pixels stay as
+// they are, and the compositor scales the buffer to whatever output it is on.
 void WaylandWindow::OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale)
 {
     auto* self = static_cast<WaylandWindow*>(data);
-    if (scale == 0 || scale == self->scale_.fractional120)
-        return;
-    self->scale_ = {1, scale};
-    self->ExposeAll();
-    self->ContentResized();
+    if (!self->events_)
+        self->preferred120_ = scale;
 }
 
 // Tells the surface how its buffer maps to the screen, when that changed.
@@ -158,7 +133,7 @@ void WaylandWindow::PaintPending()
         if (!slot)
             return;  // every buffer is on screen (the next release brings us back), or a failure to report
         ShmCanvas canvas(buffers_[*slot]);
-        const Painted painted = events_.PaintDamage(canvas, size);
+        const Painted painted = events_->PaintDamage(canvas, size);
         needsPaint_ = false;
         if (!painted.bounds.IsEmpty()) {
             Commit(*slot, painted.rects);
@@ -209,7 +184,7 @@ void WaylandWindow::OnRedrawDue(void* data, wl_callback* callback, std::uint32_t
 // create event, so that the frame it brings is known by then.
 void WaylandWindow::AwaitFirstConfigure()
 {
-    while (!configured_ && globals_.failure.empty() && !globals_.quitStatus)
+    while (!configured_ && globals_.failure.empty() && !closedBeforeOpen_)
         if (wl_display_dispatch(globals_.display) < 0)
             throw EPlatformError("lost the connection to the Wayland compositor before the window was configured");
     if (!globals_.failure.empty())
@@ -217,14 +192,17 @@ void WaylandWindow::AwaitFirstConfigure()
 }
 
 // A configure of 0x0 leaves the size to the window: it keeps its own. Any other is a
-// resize; the form hears of it and the whole client is drawn again.
+// resize; the form hears of it and the whole client is drawn again. The first one
+// comes before the form is there, and waits for it.
 void WaylandWindow::Configured(TSize logical)
 {
-    if (logical.Width > 0 && logical.Height > 0) {
+    if (!events_) {
+        openingLogical_ = logical;
+    } else if (logical.Width > 0 && logical.Height > 0) {
         const TSize client{scale_.ToBuffer(logical.Width), scale_.ToBuffer(logical.Height)};
         if (client != client_) {
             client_ = client;
-            events_.ClientResized(client_);
+            events_->ClientResized(client_);
             ExposeAll();
         }
     }
@@ -247,5 +225,13 @@ TFrame WaylandWindow::Frame() const
 }
 
 void WaylandWindow::SetCaption(const std::string& caption) { toplevel_->SetTitle(caption); }
+
+void WaylandWindow::CloseRequested()
+{
+    if (events_)
+        events_->CloseRequested();
+    else
+        closedBeforeOpen_ = true;
+}
 
 }  // namespace formkit::wayland

@@ -195,5 +195,76 @@ TEST_F(ProgramOnSway, AtScaleTwoTheLayoutIsScaledAndTheStepsAreNot)
     EXPECT_TRUE(model.Tiles()[3].visible) << model.Describe();
 }
 
+// Each picture at twice its size, every pixel a 2x2 block: how sway shows a buffer of
+// scale 1 on an output of scale 2.
+Picture Doubled(const Picture& p)
+{
+    Picture d(p.width * 2, p.height * 2, 0);
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            d.pixels[static_cast<std::size_t>(y) * d.width + x] = p.pixels[static_cast<std::size_t>(y / 2) * p.width + x / 2];
+    return d;
+}
+
+// The window keeps the layout it opened with when it moves to an output of another
+// scale: its field stays 242 buffer pixels (so a tile wraps where it did) and its size
+// 242 logical ones, and sway scales it; moved back, it shows the same field 1:1. A
+// window that took the new output's scale would lay its field out again at 484 pixels
+// with the tile still 57, and come back with the tile where no rule puts it.
+TEST_F(ProgramOnSway, MovedBetweenOutputsOfScaleOneAndTwoKeepsItsSize)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    std::string why;
+    ASSERT_TRUE(sway_->Command("create_output", &why)) << why;
+    ASSERT_TRUE(sway_->Command("output HEADLESS-2 resolution 1280x1024 position 1280 0 scale 2", &why)) << why;
+    const std::string criteria = std::string("[app_id=\"") + kAppId + "\"] ";
+    // sway's output HEADLESS-2 lies right of HEADLESS-1, 640 logical pixels wide.
+    auto moveTo = [&](const char* output, int left) {
+        EXPECT_TRUE(sway_->Command(criteria + "move absolute position " + std::to_string(left + 100) + " 100", &why))
+            << why;
+        EXPECT_TRUE(sway_->Command(criteria + "focus", &why)) << why;
+        const bool moved = e2e::WaitUntil(5s, [&] {
+            view_ = sway_->FindView(kAppId);
+            return view_ && view_->focused && view_->client.x >= left && view_->client.x < left + 640;
+        });
+        EXPECT_TRUE(moved) << "the window is not on " << output << (view_ ? ": at " + std::to_string(view_->client.x) + (view_->focused ? ", focused" : ", not focused") : "");
+        std::this_thread::sleep_for(300ms);  // the configure sway sends with the move
+        view_ = sway_->FindView(kAppId);
+        return moved && view_;
+    };
+    auto showsDoubled = [&](const std::string& where) {
+        const Picture want = Doubled(model.Render());
+        std::optional<Picture> got;
+        const bool ok = e2e::WaitUntil(3s * SlowFactor(), [&] {
+            view_ = sway_->FindView(kAppId);
+            got = view_ ? sway_->Grab(view_->client, 2) : std::nullopt;
+            return got && *got == want;
+        }, 0ms);
+        EXPECT_TRUE(ok) << where << ": " << model.Describe() << "\n  "
+                        << (got ? model::DescribeDifference(*got, want) : "the window could not be read as 242 logical")
+                        << ProgramOutput();
+        return ok;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("move " + std::to_string(round));
+        ASSERT_TRUE(moveTo("HEADLESS-2", 1280));
+        EXPECT_EQ(view_->client.width, 242) << "logical pixels on the output of scale 2";
+        EXPECT_EQ(view_->client.height, 242) << "logical pixels on the output of scale 2";
+        ASSERT_TRUE(showsDoubled("on the output of scale 2"));
+        // Across the right edge, which wraps at 242 buffer pixels.
+        std::vector<Press> rights(19, {model::kRight, 0});
+        ASSERT_TRUE(Type(model, rights));
+        ASSERT_TRUE(showsDoubled("19 x Right on the output of scale 2"));
+        ASSERT_TRUE(moveTo("HEADLESS-1", 0));
+        EXPECT_EQ(view_->client.width, 242) << "logical pixels back on the output of scale 1";
+        EXPECT_EQ(view_->client.height, 242) << "logical pixels back on the output of scale 1";
+        ASSERT_TRUE(ShowsModel(model, "back on the output of scale 1"));
+        ASSERT_TRUE(Type(model, model::kDown, kCtrl));
+        ASSERT_TRUE(ShowsModel(model, "Ctrl+Down back on the output of scale 1"));
+    }
+}
+
 }  // namespace
 }  // namespace wl

@@ -47,7 +47,7 @@ std::string SwayConfig(int scale)
 {
     std::ostringstream c;
     c << "xwayland disable\n"
-      << "output HEADLESS-1 resolution 1280x1024 scale " << scale << "\n"
+      << "output HEADLESS-1 resolution 1280x1024 position 0 0 scale " << scale << "\n"
       << "default_border normal\n"
       << "default_floating_border normal\n"
       << "for_window [app_id=\"org.ostrevan.Ostrevan\"] floating enable\n"
@@ -263,13 +263,14 @@ std::optional<View> SwaySession::WaitForView(const std::string& appId, ChildProc
     return view;
 }
 
-std::optional<Picture> SwaySession::Grab(const Rect& rect)
+std::optional<Picture> SwaySession::Grab(const Rect& rect, int outputScale)
 {
+    const int scale = outputScale > 0 ? outputScale : scale_;
     const std::string path = logDir_ + "/grab-" + std::to_string(++grabs_ % 2) + ".ppm";
     std::ostringstream geometry;
     geometry << rect.x << ',' << rect.y << ' ' << rect.width << 'x' << rect.height;
     e2e::SpawnOptions o;
-    o.argv = {"grim", "-t", "ppm", "-g", geometry.str(), path};
+    o.argv = {"grim", "-t", "ppm", "-s", std::to_string(scale), "-g", geometry.str(), path};
     o.setEnv = ClientEnvironment();
     o.unsetEnv = ClientUnsetEnvironment();
     o.outputPath = logDir_ + "/grim.log";
@@ -278,7 +279,7 @@ std::optional<Picture> SwaySession::Grab(const Rect& rect)
     if (!status || *status != 0)
         return std::nullopt;
     std::optional<Picture> picture = ReadPpm(path);
-    if (!picture || picture->width != rect.width * scale_ || picture->height != rect.height * scale_)
+    if (!picture || picture->width != rect.width * scale || picture->height != rect.height * scale)
         return std::nullopt;
     return picture;
 }

@@ -81,8 +81,9 @@ public:
     // the client ends first or the time runs out.
     std::optional<View> WaitForView(const std::string& appId, ChildProcess& client, std::chrono::milliseconds timeout);
     // A client area of rect's size at the output's scale, or nothing if it changes size
-    // meanwhile. (Rect is logical; the picture has rect's size times the scale.)
-    std::optional<Picture> Grab(const Rect& rect);
+    // meanwhile. (Rect is logical; the picture has rect's size times the scale: the
+    // session's, or that of the output it lies on where that is given.)
+    std::optional<Picture> Grab(const Rect& rect, int outputScale = 0);
     // The client area's size as the client draws it: resizes the container so that
     // the content is width x height (logical), and waits for it.
     bool ResizeClient(const std::string& appId, int width, int height, std::chrono::milliseconds timeout);
