@@ -114,10 +114,10 @@ Word KeyFromKeyPress(std::uint32_t keysym, std::uint32_t keycode)
     return VK_UNASSIGNED;
 }
 
-std::uint32_t KeypadKeysym(std::uint32_t plain, std::uint32_t shifted, bool numLock, bool shiftDown)
+std::uint32_t KeypadKeysym(std::uint32_t plain, std::uint32_t numLockSym, bool numLock, bool shiftDown)
 {
-    if (IsKeypadKeysym(plain) && IsKeypadKeysym(shifted) && numLock && !shiftDown)
-        return shifted;
+    if (IsKeypadKeysym(plain) && IsKeypadKeysym(numLockSym) && numLock && !shiftDown)
+        return numLockSym;
     return plain;
 }
 

@@ -23,10 +23,11 @@ Word KeyFromKeysym(std::uint32_t keysym);
 // VK_UNASSIGNED. Never 0: every press is delivered.
 Word KeyFromKeyPress(std::uint32_t keysym, std::uint32_t keycode);
 
-// Which of a keypad key's two symbols a press means: the digit (shifted) only with
-// NumLock on and Shift up, otherwise the navigation key, Shift or not. A key that is
-// not on the keypad keeps its plain symbol.
-std::uint32_t KeypadKeysym(std::uint32_t plain, std::uint32_t shifted, bool numLock, bool shiftDown);
+// Which of a keypad key's two symbols a press means: numLockSym (the symbol the key
+// gives with NumLock's modifier, the digit) only with NumLock on and Shift up,
+// otherwise the plain one (the navigation key), Shift or not. A key that is not on
+// the keypad keeps its plain symbol.
+std::uint32_t KeypadKeysym(std::uint32_t plain, std::uint32_t numLockSym, bool numLock, bool shiftDown);
 
 // The shift state of a key's own press: a modifier key counts as held in its own
 // key-down, which a system that reports the state from before the event leaves out.

@@ -90,7 +90,7 @@ TEST(X11Keys, KeypadGivesDigitsOnlyWithNumLockOnAndShiftUp)
 {
     const struct {
         const char* name;
-        unsigned long plain, shifted;
+        unsigned long plain, numLockSym;
         bool numLock, shiftDown;
         unsigned long want;
     } cases[] = {
@@ -104,7 +104,7 @@ TEST(X11Keys, KeypadGivesDigitsOnlyWithNumLockOnAndShiftUp)
         {"arrow key with no second symbol", XK_Left, NoSymbol, true, false, XK_Left},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(KeypadKeysym(static_cast<std::uint32_t>(c.plain), static_cast<std::uint32_t>(c.shifted), c.numLock, c.shiftDown),
+        EXPECT_EQ(KeypadKeysym(static_cast<std::uint32_t>(c.plain), static_cast<std::uint32_t>(c.numLockSym), c.numLock, c.shiftDown),
                   c.want)
             << c.name;
 }

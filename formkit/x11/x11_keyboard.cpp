@@ -70,8 +70,8 @@ KeyDown TranslateKeyPress(const X11Display& d, const XKeyEvent& key)
     const KeySym plain = KeysymFor(d, key.keycode, group);
     // The keypad's digit is the symbol NumLock gives: in XKB's keypad types Shift
     // alone does not always reach it.
-    const KeySym shifted = KeysymFor(d, key.keycode, group | d.numLockMask);
-    const std::uint32_t sym = KeypadKeysym(static_cast<std::uint32_t>(plain), static_cast<std::uint32_t>(shifted),
+    const KeySym numLockSym = KeysymFor(d, key.keycode, group | d.numLockMask);
+    const std::uint32_t sym = KeypadKeysym(static_cast<std::uint32_t>(plain), static_cast<std::uint32_t>(numLockSym),
                                            (key.state & d.numLockMask) != 0, (key.state & ShiftMask) != 0);
     const Word vk = KeyFromKeyPress(sym, key.keycode);
     return KeyDown{vk, WithOwnFlag(vk, ShiftFromState(key.state, d.altMask))};
