@@ -36,14 +36,6 @@ void TComponent::DestroyComponents()
         delete components_.back();  // its destructor takes it off the list
 }
 
-TComponent* TComponent::FindComponent(std::string_view name) const
-{
-    for (TComponent* c : components_)
-        if (c->Name() == name)
-            return c;
-    return nullptr;
-}
-
 // ---- TControl ----
 
 TControl::TControl(TComponent* Owner) : TComponent(Owner) {}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "formkit/keys.h"
+#include "formkit/published.h"
 #include "formkit/types.h"
 
 #include <functional>
@@ -14,7 +15,6 @@
 #include <new>
 #include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -43,7 +43,6 @@ public:
     TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    TComponent* FindComponent(std::string_view name) const;
 
 protected:
     // Frees every owned component, the last created first.
@@ -114,52 +113,6 @@ public:
     void Paint(Canvas& canvas, const TRect& clip) const override;
 };
 
-struct TFont {
-    std::string Name = "MS Sans Serif";
-    std::int32_t Height = -11;
-    TColor Color = clWindowText;
-    int Charset = 1;  // the default character set
-    std::vector<std::string> Style;
-};
-
-// How a form class shows its fields and handlers to the layout, by name.
-struct TPublishedField {
-    const char* Name;
-    TPanel* TForm::*Field;
-};
-
-struct TPublishedMethod {
-    using Notify = void (TForm::*)(TObject*);
-    using Key = void (TForm::*)(TObject*, Word&, TShiftState);
-    const char* Name;
-    std::variant<Notify, Key> Method;
-};
-
-struct TFormClass {
-    const char* ClassName;  // as the layout's top object names it
-    const char* Resource;   // the layout resource the form is built from
-    std::span<const TPublishedField> Fields;
-    std::span<const TPublishedMethod> Methods;
-};
-
-template <class D>
-TPublishedField PublishedField(const char* name, TPanel* D::*field)
-{
-    return {name, static_cast<TPanel* TForm::*>(field)};
-}
-
-template <class D>
-TPublishedMethod PublishedMethod(const char* name, void (D::*m)(TObject*))
-{
-    return {name, static_cast<TPublishedMethod::Notify>(m)};
-}
-
-template <class D>
-TPublishedMethod PublishedMethod(const char* name, void (D::*m)(TObject*, Word&, TShiftState))
-{
-    return {name, static_cast<TPublishedMethod::Key>(m)};
-}
-
 // A top-level window with a sizeable border, built from its class's layout resource.
 class TForm : public TComponent {
 public:
@@ -175,6 +128,8 @@ public:
     std::int32_t ClientHeight() const { return client_.Height; }
     const std::string& Caption() const { return caption_; }
     TColor Color() const { return color_; }
+    // Font and AutoScroll are what the layout declares, set by nothing else: no text is
+    // drawn, and the form never shows scroll bars.
     const TFont& Font() const { return font_; }
     bool AutoScroll() const { return autoScroll_; }
     int PixelsPerInch() const { return pixelsPerInch_; }
@@ -187,9 +142,6 @@ public:
     void SetClientHeight(std::int32_t v);
     void SetCaption(std::string caption);
     void SetColor(TColor c);
-    void SetFont(TFont font) { font_ = std::move(font); }
-    // The form never shows scroll bars; the flag is kept for what reads it.
-    void SetAutoScroll(bool v) { autoScroll_ = v; }
 
     TNotifyEvent OnCreate;
     TKeyEvent OnKeyDown;

@@ -4,9 +4,10 @@
 // file knows the property names, the form knows nothing of them.
 #pragma once
 
-#include "formkit/forms.h"
 #include "formkit/layout.h"
+#include "formkit/published.h"
 #include "formkit/scaling.h"
+#include "formkit/types.h"
 
 #include <functional>
 #include <string>

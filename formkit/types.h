@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Small value types shared by the whole class library: rectangles, sizes, colours.
+// Small value types shared by the whole class library: rectangles, sizes, colours, fonts.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace formkit {
 
@@ -103,5 +105,14 @@ inline constexpr TColor clWindowText = SystemColor(TSystemColor::WindowText);
 inline constexpr TColor clBtnFace = SystemColor(TSystemColor::BtnFace);
 inline constexpr TColor clBtnShadow = SystemColor(TSystemColor::BtnShadow);
 inline constexpr TColor clBtnHighlight = SystemColor(TSystemColor::BtnHighlight);
+
+// A font as a layout declares it.
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    std::int32_t Height = -11;
+    TColor Color = clWindowText;
+    int Charset = 1;  // the default character set
+    std::vector<std::string> Style;
+};
 
 }  // namespace formkit

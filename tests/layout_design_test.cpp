@@ -3,6 +3,7 @@
 // (the line, the word and the text), and what a good layout scales to. No server:
 // reading a design touches no window.
 #include "formkit/errors.h"
+#include "formkit/forms.h"
 #include "formkit/layout.h"
 #include "formkit/layout_properties.h"
 
