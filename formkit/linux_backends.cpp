@@ -14,9 +14,10 @@ std::string ProgramName() { return program_invocation_short_name; }
 
 std::unique_ptr<Backend> CreateBackend()
 {
-    std::string wayland = "WAYLAND_DISPLAY is not set";
+    std::string wayland = "neither WAYLAND_DISPLAY nor WAYLAND_SOCKET is set";
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (name && *name) {
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    if ((name && *name) || (socket && *socket)) {
         try {
             return CreateWaylandBackend();
         } catch (const EPlatformError& e) {

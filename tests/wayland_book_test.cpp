@@ -108,6 +108,8 @@ TEST(KeyRepeat, TimerSettingsForEachRateAndDelay)
         {"no delay still arms the timer", 30, 0, {1, 1'000'000'000 / 30}},
         {"rate 0 repeats nothing", 0, 600, {}},
         {"a negative rate repeats nothing", -5, 600, {}},
+        {"a rate beyond what a screen shows is 1,000 a second", 2147483647, 600, {600 * kMs, 1 * kMs}},
+        {"1,000 a second is kept", 1000, 150, {150 * kMs, 1 * kMs}},
     };
     for (const auto& c : cases) {
         KeyRepeat r;
@@ -155,6 +157,33 @@ TEST(KeyRepeat, ALateTimerCatchesUpWithinASecondsWorth)
     EXPECT_EQ(r.RepeatsFor(1), 1u);
     EXPECT_EQ(r.RepeatsFor(3), 3u);
     EXPECT_EQ(r.RepeatsFor(1000), 25u);
+    // However fast the compositor asks, a wake delivers at most a second's worth at
+    // the greatest rate.
+    r.SetRate(2147483647, 0);
+    r.Pressed(106, true);
+    EXPECT_EQ(r.RepeatsFor(4'000'000'000u), 1000u);
+}
+
+// The compositor's rate or delay changes while a key is held: the held key follows it,
+// at once; rate 0 stops it; with no key held there is nothing to re-arm.
+TEST(KeyRepeat, ARateChangeWhileAKeyIsHeldAppliesToThatKey)
+{
+    KeyRepeat r;
+    r.SetRate(2, 600);
+    EXPECT_FALSE(r.SetRate(2, 500)) << "no key held";
+    ASSERT_TRUE(r.Pressed(106, true));
+    const auto waiting = r.SetRate(30, 150);
+    ASSERT_TRUE(waiting) << "still in the delay";
+    EXPECT_EQ(*waiting, (RepeatTimer{150 * kMs, 1'000'000'000 / 30}));
+    EXPECT_EQ(r.RepeatsFor(1), 1u);
+    const auto repeating = r.SetRate(10, 600);
+    ASSERT_TRUE(repeating) << "repeating";
+    EXPECT_EQ(*repeating, (RepeatTimer{100 * kMs, 100 * kMs})) << "a repeating key goes on at the new rate, no new delay";
+    EXPECT_EQ(r.Key(), 106u);
+    const auto stop = r.SetRate(0, 600);
+    ASSERT_TRUE(stop);
+    EXPECT_FALSE(stop->Armed());
+    EXPECT_FALSE(r.Key());
 }
 
 // The layout's client at each scale, in buffer pixels, and what the compositor is told.

@@ -20,8 +20,14 @@ struct RepeatTimer {
 
 class KeyRepeat {
 public:
-    // The compositor's repeat rate (keys a second; 0 = none) and delay (milliseconds).
-    void SetRate(std::int32_t rate, std::int32_t delayMs);
+    // The most repeats a second: more than a screen can show, and a rate beyond it
+    // would only keep the program from its other work.
+    static constexpr std::int32_t kMaxRate = 1000;
+
+    // The compositor's repeat rate (keys a second; 0 = none, more than kMaxRate is
+    // kMaxRate) and delay (milliseconds). A key that repeats goes on at the new rate,
+    // or waits the new delay if it has not repeated yet; rate 0 stops it.
+    std::optional<RepeatTimer> SetRate(std::int32_t rate, std::int32_t delayMs);
 
     // Each gives the timer's new setting, or nothing where it stays as it is.
     // A key went down; repeats says whether the keymap lets it repeat. A key that
@@ -36,12 +42,15 @@ public:
     std::optional<std::uint32_t> Key() const { return key_; }
     // How many repeats to deliver for the timer's expiry count: a process that was held
     // up catches up, within a second's worth.
-    std::uint64_t RepeatsFor(std::uint64_t expirations) const;
+    std::uint64_t RepeatsFor(std::uint64_t expirations);
 
 private:
+    RepeatTimer Timer() const;
+
     std::int32_t rate_ = 25;
     std::int32_t delayMs_ = 600;
     std::optional<std::uint32_t> key_;
+    bool repeated_ = false;  // the held key has repeated at least once
 };
 
 }  // namespace formkit::wayland

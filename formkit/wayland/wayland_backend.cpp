@@ -57,6 +57,29 @@ void OnLibraryMessage(const char* format, va_list args)
         lastLibraryMessage.pop_back();
 }
 
+// Where the connection is sought, as libwayland seeks it: the socket a launcher handed
+// over in WAYLAND_SOCKET, else WAYLAND_DISPLAY's socket (a path, or a name in
+// XDG_RUNTIME_DIR; wayland-0 if unset). Sets why when the environment alone rules it out.
+std::string ConnectionTarget(std::string& why)
+{
+    if (const char* socket = std::getenv("WAYLAND_SOCKET")) {
+        const std::string text = socket;
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+            why = "that is no file descriptor number";
+        return "through WAYLAND_SOCKET=\"" + text + "\"";
+    }
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const std::string name = display && *display ? display : "wayland-0";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (name.front() == '/')
+        return "\"" + name + "\"";
+    if (!runtime || !*runtime) {
+        why = "XDG_RUNTIME_DIR is not set";
+        return "\"" + name + "\"";
+    }
+    return "\"" + name + "\" (" + std::string(runtime) + "/" + name + ")";
+}
+
 // What went wrong with the connection, on one line.
 std::string DescribeConnectionError(wl_display* display)
 {
@@ -122,14 +145,17 @@ const wl_output_listener WaylandBackend::kOutputListener = {OnOutputGeometry, On
 
 WaylandBackend::WaylandBackend() : keyboard_(globals_)
 {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
     wl_log_set_handler_client(OnLibraryMessage);
-    globals_.display = wl_display_connect(nullptr);
-    if (!globals_.display) {
-        const int err = errno;
-        throw EPlatformError(std::string("cannot reach the Wayland compositor \"") + (name ? name : "") + "\": " +
-                             (lastLibraryMessage.empty() ? std::strerror(err) : lastLibraryMessage));
+    std::string why;
+    const std::string target = ConnectionTarget(why);
+    if (why.empty()) {
+        errno = 0;
+        globals_.display = wl_display_connect(nullptr);
+        if (!globals_.display)
+            why = errno ? std::strerror(errno) : "libwayland gave no reason";
     }
+    if (!globals_.display)
+        throw EPlatformError("cannot reach the Wayland compositor " + target + ": " + why);
     globals_.registry = wl_display_get_registry(globals_.display);
     wl_registry_add_listener(globals_.registry, &kRegistryListener, this);
     // The first round trip lists the globals; the second brings the outputs' scales.

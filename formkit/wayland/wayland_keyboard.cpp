@@ -7,6 +7,7 @@
 #include "formkit/wayland/wayland.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
@@ -94,7 +95,10 @@ void Keyboard::OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int
 void Keyboard::LoadKeymap(int fd, std::uint32_t size)
 {
     DropKeymap();
-    void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    // A size beyond the file would fault when read: the file must hold it all.
+    struct stat file {};
+    const bool fits = fstat(fd, &file) == 0 && size > 0 && static_cast<std::uint64_t>(file.st_size) >= size;
+    void* map = fits ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     if (map != MAP_FAILED) {
         const char* text = static_cast<const char*>(map);
         keymap_ = xkb_keymap_new_from_buffer(context_, text, strnlen(text, size), XKB_KEYMAP_FORMAT_TEXT_V1,
@@ -148,9 +152,7 @@ void Keyboard::OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_
 void Keyboard::OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay)
 {
     auto* self = static_cast<Keyboard*>(data);
-    self->repeat_.SetRate(rate, delay);
-    if (rate <= 0)
-        self->SetTimer(self->repeat_.Stopped());
+    self->SetTimer(self->repeat_.SetRate(rate, delay));
 }
 
 // The symbol a key gives with only these modifiers in this layout, as the X11

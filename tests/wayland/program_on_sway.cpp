@@ -20,7 +20,7 @@ int SlowFactor()
     return command && std::strstr(command, "valgrind") ? 10 : 1;
 }
 
-void ProgramOnSway::Start(int scale)
+void ProgramOnSway::Start(int scale, const std::function<void(e2e::SpawnOptions&)>& adjust)
 {
     OSTREVAN_SKIP_WITHOUT(SwayUnavailableReason());
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
@@ -35,6 +35,8 @@ void ProgramOnSway::Start(int scale)
     o.unsetEnv = SwaySession::ClientUnsetEnvironment();
     o.outputPath = dir_ + "/program.out";
     o.errorPath = dir_ + "/program.err";
+    if (adjust)
+        adjust(o);
     program_ = ChildProcess(o);
     view_ = sway_->WaitForView(kAppId, program_, 20s);
     ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "

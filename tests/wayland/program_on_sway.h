@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,9 @@ int SlowFactor();
 class ProgramOnSway : public ::testing::Test {
 protected:
     // Starts sway at the scale and the program on it; skips with the reason when sway
-    // cannot run here (a failure under OSTREVAN_FULL=1, which CI sets).
-    void Start(int scale = 1);
+    // cannot run here (a failure under OSTREVAN_FULL=1, which CI sets). adjust, if
+    // given, changes how the program is started.
+    void Start(int scale = 1, const std::function<void(e2e::SpawnOptions&)>& adjust = {});
     void TearDown() override;
     std::string ProgramOutput();
 

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <thread>
@@ -43,6 +46,48 @@ TEST_F(ProgramOnSway, ClosingEndsTheProgramWithStatusZero)
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
     EXPECT_FALSE(sway_->FindView(kAppId)) << "the window outlived the program";
+}
+
+// A launcher that connects for the program and hands it the socket in WAYLAND_SOCKET,
+// with no WAYLAND_DISPLAY: the program takes that connection, and keys and close
+// work through it.
+TEST_F(ProgramOnSway, TakesTheConnectionALauncherHandsOver)
+{
+    int socketFd = -1;
+    struct CloseFd {
+        int& fd;
+        ~CloseFd()
+        {
+            if (fd >= 0)
+                close(fd);
+        }
+    } closeFd{socketFd};
+    ASSERT_NO_FATAL_FAILURE(Start(1, [&](e2e::SpawnOptions& o) {
+        std::string runtime, display;
+        for (const auto& [name, value] : o.setEnv) {
+            if (name == "XDG_RUNTIME_DIR")
+                runtime = value;
+            if (name == "WAYLAND_DISPLAY")
+                display = value;
+        }
+        socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", runtime.c_str(), display.c_str());
+        ASSERT_EQ(connect(socketFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << addr.sun_path;
+        o.passFd = socketFd;
+        o.setEnv = {{"WAYLAND_SOCKET", "3"}};
+        o.unsetEnv = {"WAYLAND_DISPLAY", "DISPLAY"};
+    }));
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    ASSERT_TRUE(Type(model, model::kRight, kCtrl));
+    ASSERT_TRUE(ShowsModel(model, "after Ctrl+Right"));
+    ASSERT_TRUE(sway_->Command(std::string("[app_id=\"") + kAppId + "\"] kill"));
+    const std::optional<int> status = program_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
 }
 
 // Hidden in sway's scratchpad and shown again: the window shows the picture the keys

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+// The program against what a launcher or a compositor may hand it that no ordinary
+// session does: a WAYLAND_SOCKET that is no socket, and a keymap whose claimed size
+// is beyond its file (sent by the tests' own tiny compositor, tiny_compositor.h). Each
+// must end in one clear line on stderr, or none at all, and never in a signal.
+#include "program_on_sway.h"  // OSTREVAN_SKIP_WITHOUT
+#include "tiny_compositor.h"
+#include "../e2e/child_process.h"
+#include "../e2e/x_session.h"  // WaitUntil
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace wl {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
+        path = mkdtemp(dirTemplate) ? dirTemplate : "";
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+e2e::ChildProcess StartProgram(const std::string& dir, std::vector<std::pair<std::string, std::string>> env,
+                               std::vector<std::string> unset)
+{
+    e2e::SpawnOptions o;
+    o.argv = {"/bin/sh", "-c", std::string("exec ") + std::getenv("OSTREVAN_E2E_COMMAND")};
+    o.setEnv = std::move(env);
+    o.unsetEnv = std::move(unset);
+    o.outputPath = dir + "/program.out";
+    o.errorPath = dir + "/program.err";
+    return e2e::ChildProcess(o);
+}
+
+// A launcher's socket that is not one: the line names the variable, its value and the
+// true reason, and neither a display name that was never tried nor "Success".
+TEST(ProgramGivenABadWaylandSocket, SaysWhatWasTriedAndWhyOnOneLine)
+{
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    struct Case {
+        const char* value;
+        const char* reason;
+    };
+    const Case cases[] = {{"99", "Bad file descriptor"}, {"abc", "no file descriptor number"}, {"3x", "no file descriptor number"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("WAYLAND_SOCKET=") + c.value);
+        TempDir dir;
+        e2e::ChildProcess program =
+            StartProgram(dir.path, {{"WAYLAND_SOCKET", c.value}}, {"WAYLAND_DISPLAY", "DISPLAY"});
+        const std::optional<int> status = program.WaitFor(10s);
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "the program " << e2e::DescribeWaitStatus(*status);
+        const std::string err = e2e::ReadFileText(dir.path + "/program.err");
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
+        EXPECT_NE(err.find(std::string("WAYLAND_SOCKET=\"") + c.value + "\""), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        for (const char* wrong : {"wayland-0", "wayland-1", "Success", "WAYLAND_DISPLAY is not set", "error:"})
+            EXPECT_EQ(err.find(wrong), std::string::npos) << "says \"" << wrong << "\": " << err;
+    }
+}
+
+// A keymap event claiming more bytes than its file holds: reading the keymap would
+// fault (SIGBUS) past the file's end. The program refuses it with its one line and
+// runs on, waiting for its window's configure.
+TEST(ProgramOnATinyCompositor, RefusesAKeymapLargerThanItsFile)
+{
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    TempDir dir;
+    const std::string noPlugins = dir.path + "/no-frame-plugins";
+    std::filesystem::create_directory(noPlugins);
+    // A whole page with no NUL, so that nothing stops a read at the file's end.
+    const long page = sysconf(_SC_PAGESIZE);
+    TinyCompositor compositor({std::string(static_cast<std::size_t>(page), ' '), static_cast<std::uint32_t>(page * 16)});
+    std::vector<std::pair<std::string, std::string>> env = compositor.ClientEnvironment();
+    env.emplace_back("LIBDECOR_PLUGIN_DIR", noPlugins);
+    e2e::ChildProcess program = StartProgram(dir.path, env, {"WAYLAND_SOCKET", "DISPLAY"});
+    const std::string errPath = dir.path + "/program.err";
+    const bool said = e2e::WaitUntil(10s, [&] {
+        return e2e::ReadFileText(errPath).find("keymap") != std::string::npos || !program.Running();
+    });
+    ASSERT_GT(compositor.KeymapsSent(), 0) << "the program never took the seat's keyboard";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(program.Running()) << "the program " << e2e::DescribeWaitStatus(*program.ExitStatus()) << "\n"
+                                   << e2e::ReadFileText(errPath);
+    EXPECT_TRUE(said) << "nothing on stderr about the keymap: " << e2e::ReadFileText(errPath);
+    const std::string err = e2e::ReadFileText(errPath);
+    const std::size_t at = err.find("keymap");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t start = err.rfind('\n', at);
+    const std::string line = err.substr(start == std::string::npos ? 0 : start + 1,
+                                        err.find('\n', at) - (start == std::string::npos ? 0 : start + 1));
+    EXPECT_NE(line.find("cannot be read"), std::string::npos) << line;
+    program.Stop();
+}
+
+}  // namespace
+}  // namespace wl
