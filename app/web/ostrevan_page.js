@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// Runs first in ostrevan.js: what the program writes goes to the console, and a
+// failure (a module that cannot load, a browser without WebAssembly, a fault the
+// program reports) also shows as one line on the page, the first one only.
+function OstrevanSay(text) {
+    var status = document.getElementById("status");
+    if (status && !status.textContent)
+        status.textContent = text;
+}
+Module["print"] = function(text) { console.log(text); };
+// The program's own complaints begin with its name; emscripten's notes on the way
+// to a fallback do not concern the user.
+Module["printErr"] = function(text) {
+    console.error(text);
+    if (String(text).indexOf("ostrevan: ") === 0)
+        OstrevanSay(text);
+};
+Module["onAbort"] = function(what) {
+    var text = String(what);
+    if (typeof WebAssembly !== "object")
+        text = "this browser cannot run WebAssembly";
+    else if (location.protocol === "file:")
+        text = "the browser does not load ostrevan.wasm from a file: serve the folder over HTTP (python3 -m http.server)";
+    else if (/fetch|wasm/i.test(text) && !/Aborted\(\)|RuntimeError: (unreachable|memory)/.test(text))
+        text = "could not load ostrevan.wasm from " + new URL("ostrevan.wasm", location.href).href;
+    OstrevanSay("ostrevan: " + text);
+};

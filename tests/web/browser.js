@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+// Drives a real browser for the browser tests and the benchmark: serves a folder on
+// 127.0.0.1, opens its pages in Debian's chromium (or firefox-esr) through puppeteer-core,
+// types with Input.dispatchKeyEvent as a keyboard would (native key codes included, so
+// the browser's own shortcuts act as they do for a user), drags the field's corner
+// with the mouse, and writes screenshots of the field as plain pixels.
+//
+//   NODE_PATH=.../node_modules node browser.js --serve DIR [--scale N] [--browser chrome|firefox]
+//       [--window W,H] [--fd N]
+//
+// Commands come one a line on file descriptor 3 (a socket), each answered on one line
+// there: "ok ..." or "error <why>". Start reading at the commands table.
+"use strict";
+const http = require("node:http");
+const fs = require("node:fs");
+const net = require("node:net");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const { execFileSync } = require("node:child_process");
+// From the folder NODE_PATH names, where `npm ci` put the lock file's packages.
+const puppeteer = require("puppeteer-core");
+
+const options = { serve: null, scale: "1", browser: "chrome", fd: "3", window: "800,600" };
+for (let i = 2; i + 1 < process.argv.length; i += 2)
+    options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
+
+// The folder, served as a static web server would, with the types a browser checks.
+const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".ico": "image/x-icon" };
+function Serve(root) {
+    const server = http.createServer((request, response) => {
+        const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+        const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
+        if (!file.startsWith(path.resolve(root)) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+            response.writeHead(404).end();
+            return;
+        }
+        response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+                                  "Cache-Control": "no-store" });
+        fs.createReadStream(file).pipe(response);
+    });
+    return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+function Executable(names) {
+    for (const name of names) {
+        try {
+            return execFileSync("sh", ["-c", 'command -v "$0"', name]).toString().trim();
+        } catch { /* not on PATH */ }
+    }
+    throw new Error("no browser found (looked for " + names.join(", ") + ")");
+}
+
+async function Launch() {
+    const root = process.getuid && process.getuid() === 0;
+    if (options.browser === "firefox") {
+        return puppeteer.launch({ browser: "firefox", executablePath: Executable(["firefox-esr", "firefox"]),
+                                  headless: true, args: ["--width=800", "--height=600"],
+                                  extraPrefsFirefox: { "layout.css.devPixelsPerPx": String(options.scale) } });
+    }
+    const args = ["--force-color-profile=srgb", "--force-device-scale-factor=" + options.scale,
+                  "--disable-gpu", "--window-size=" + options.window, "--no-first-run", "--disable-extensions"];
+    if (root)
+        args.push("--no-sandbox");  // chromium's sandbox refuses to run as root
+    return puppeteer.launch({ executablePath: process.env.OSTREVAN_BROWSER || Executable(["chromium", "chromium-browser"]),
+                              headless: true, pipe: true, args, defaultViewport: null });
+}
+
+// Unfilters an 8-bit RGB or RGBA PNG (what screenshots are) into 0x00RRGGBB pixels.
+function DecodePng(png) {
+    let at = 8, width = 0, height = 0, channels = 0;
+    const idat = [];
+    while (at < png.length) {
+        const length = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
+        const body = png.subarray(at + 8, at + 8 + length);
+        if (type === "IHDR") {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0)
+                throw new Error("a screenshot in a PNG form this decoder does not read");
+            channels = body[9] === 6 ? 4 : 3;
+        } else if (type === "IDAT") {
+            idat.push(body);
+        }
+        at += 12 + length;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(idat));
+    const stride = width * channels, out = Buffer.alloc(width * height * 4);
+    let previous = Buffer.alloc(stride);
+    for (let y = 0; y < height; ++y) {
+        const filter = raw[y * (stride + 1)];
+        const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+        for (let i = 0; i < stride; ++i) {
+            const a = i >= channels ? row[i - channels] : 0, b = previous[i], c = i >= channels ? previous[i - channels] : 0;
+            let p = 0;
+            if (filter === 1) p = a;
+            else if (filter === 2) p = b;
+            else if (filter === 3) p = (a + b) >> 1;
+            else if (filter === 4) {
+                const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+                p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            row[i] = (row[i] + p) & 255;
+        }
+        for (let x = 0; x < width; ++x)
+            out.writeUInt32LE((row[x * channels] << 16) | (row[x * channels + 1] << 8) | row[x * channels + 2], (y * width + x) * 4);
+        previous = row;
+    }
+    return { width, height, pixels: out };
+}
+
+// The modifier keys, as the event and the protocol name them.
+const modifierKeys = {
+    Ctrl: { code: "ControlLeft", key: "Control", vk: 17, bit: 2, location: 1 },
+    Shift: { code: "ShiftLeft", key: "Shift", vk: 16, bit: 8, location: 1 },
+    Alt: { code: "AltLeft", key: "Alt", vk: 18, bit: 1, location: 1 },
+    RightCtrl: { code: "ControlRight", key: "Control", vk: 17, bit: 2, location: 2 },
+    RightShift: { code: "ShiftRight", key: "Shift", vk: 16, bit: 8, location: 2 },
+    RightAlt: { code: "AltRight", key: "Alt", vk: 18, bit: 1, location: 2 },
+};
+
+let browser, page, cdp, server;
+const consoleLines = [];
+
+async function KeyEvent(type, k, modifiers, autoRepeat = false) {
+    const printable = k.key.length === 1;
+    const event = { type: type === "down" ? (printable && !(modifiers & 3) ? "keyDown" : "rawKeyDown") : "keyUp",
+                    modifiers, code: k.code, key: k.key, windowsVirtualKeyCode: k.vk, nativeVirtualKeyCode: k.vk,
+                    location: k.location || (k.code.startsWith("Numpad") ? 3 : 0), autoRepeat,
+                    isKeypad: k.code.startsWith("Numpad") };
+    if (event.type === "keyDown")
+        event.text = event.unmodifiedText = k.key;
+    await cdp.send("Input.dispatchKeyEvent", event);
+}
+
+// Two animation frames: whatever the last event asked to paint is on the canvas.
+async function Settle() {
+    await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+async function FieldRect() {
+    return page.evaluate(() => {
+        const r = document.getElementById("field").getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+    });
+}
+
+const commands = {
+    // open PATH: opens the served page and waits until the field is on view and painted.
+    async open(where) {
+        // The browser's one tab: a second one would take the page's place on Ctrl+Tab.
+        if (!page) {
+            page = (await browser.pages())[0] || await browser.newPage();
+            page.on("console", m => consoleLines.push(m.type() + ": " + m.text()));
+            page.on("pageerror", e => consoleLines.push("pageerror: " + e.message));
+            cdp = await page.createCDPSession();
+        }
+        consoleLines.length = 0;
+        await page.goto(`http://127.0.0.1:${server.address().port}/${where}`);
+        await page.waitForFunction(() => {
+            const box = document.getElementById("box"), status = document.getElementById("status");
+            return (box && !box.hidden) || (status && status.textContent);
+        }, { timeout: 10000 });
+        await Settle();
+        return "ok";
+    },
+    // press CODE KEY VK COUNT [MODS] [repeat]: holds the modifiers (Ctrl+Shift+...), taps
+    // the key COUNT times (or, with "repeat", holds it for COUNT auto-repeated key-downs),
+    // and lets the modifiers go.
+    async press(code, key, vk, count, mods = "", how = "") {
+        const k = { code, key: key === "Space" ? " " : key, vk: Number(vk) };
+        const held = mods.split("+").filter(name => name && name !== "-").map(name => {
+            if (!modifierKeys[name])
+                throw new Error("no modifier " + name);
+            return modifierKeys[name];
+        });
+        let bits = 0;
+        for (const m of held) {
+            bits |= m.bit;
+            await KeyEvent("down", m, bits);
+        }
+        // A modifier key's own press carries its own flag, as a keyboard's does.
+        const own = { 16: 8, 17: 2, 18: 1 }[k.vk] || 0;
+        for (let i = 0; i < Number(count); ++i) {
+            await KeyEvent("down", k, bits | own, how === "repeat" && i > 0);
+            if (how !== "repeat")
+                await KeyEvent("up", k, bits);
+        }
+        if (how === "repeat")
+            await KeyEvent("up", k, bits);
+        for (const m of held.reverse()) {
+            bits &= ~m.bit;
+            await KeyEvent("up", m, bits);
+        }
+        return "ok";
+    },
+    // grab FILE: writes the field's pixels (0x00RRGGBB, little-endian, row by row) to
+    // FILE once what was typed is painted; answers with the size in device pixels.
+    async grab(file) {
+        await Settle();
+        const r = await FieldRect();
+        const shot = await page.screenshot({ clip: r, type: "png", captureBeyondViewport: true });
+        const picture = DecodePng(Buffer.from(shot));
+        fs.writeFileSync(file, picture.pixels);
+        return `ok ${picture.width} ${picture.height}`;
+    },
+    // drag DX DY: drags the box's corner (the browser's own handle) by DX, DY CSS pixels.
+    async drag(dx, dy) {
+        const corner = await page.evaluate(() => {
+            const r = document.getElementById("box").getBoundingClientRect();
+            return { x: r.right - 3, y: r.bottom - 3 };
+        });
+        await page.mouse.move(corner.x, corner.y);
+        await page.mouse.down();
+        await page.mouse.move(corner.x + Number(dx), corner.y + Number(dy), { steps: 4 });
+        await page.mouse.up();
+        await Settle();
+        await Settle();
+        return "ok";
+    },
+    // state: what the page shows besides the field, as one line of JSON.
+    async state() {
+        const s = await page.evaluate(() => {
+            const canvas = document.getElementById("field");
+            return { url: location.href, title: document.title, history: history.length,
+                     scrollX: window.scrollX, scrollY: window.scrollY, hidden: document.hidden,
+                     scrollMaxY: document.documentElement.scrollHeight - innerHeight,
+                     focus: document.activeElement ? document.activeElement.id : "",
+                     status: (document.getElementById("status") || {}).textContent || "",
+                     canvas: canvas ? [canvas.width, canvas.height] : [], ratio: devicePixelRatio };
+        });
+        s.pages = (await browser.pages()).length;
+        s.console = consoleLines;
+        return "ok " + JSON.stringify(s);
+    },
+    // wait MS: lets the page run for a while (keyboard scrolling is animated).
+    async wait(ms) {
+        await new Promise(done => setTimeout(done, Number(ms)));
+        return "ok";
+    },
+    async quit() {
+        return "ok";
+    },
+};
+
+async function Main() {
+    const link = new net.Socket({ fd: Number(options.fd), readable: true, writable: true });
+    const answer = line => link.write(line.replace(/\n/g, " ") + "\n");
+    try {
+        server = await Serve(path.resolve(options.serve));
+        browser = await Launch();
+    } catch (e) {
+        answer("error " + e.message);
+        process.exit(1);
+    }
+    answer("ok ready " + (await browser.version()));
+    let buffered = "";
+    let chain = Promise.resolve();
+    link.on("data", data => {
+        buffered += data.toString();
+        let newline;
+        while ((newline = buffered.indexOf("\n")) >= 0) {
+            const line = buffered.slice(0, newline);
+            buffered = buffered.slice(newline + 1);
+            chain = chain.then(async () => {
+                const [name, ...args] = line.split(" ");
+                try {
+                    if (!commands[name])
+                        throw new Error("no command " + name);
+                    answer(await commands[name](...args));
+                } catch (e) {
+                    answer("error " + (e && e.message ? e.message : String(e)));
+                }
+                if (name === "quit") {
+                    await browser.close();
+                    server.close();
+                    process.exit(0);
+                }
+            });
+        }
+    });
+    link.on("end", async () => {
+        await browser.close().catch(() => {});
+        process.exit(0);
+    });
+}
+
+Main();

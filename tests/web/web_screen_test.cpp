@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// The program in a real browser: the built page served on 127.0.0.1 and opened in
+// Debian's chromium headless, typed on with key events as a keyboard sends them
+// (browser.js), and every step's picture of the field compared pixel for pixel with
+// the picture model the X and Wayland tests hold the program to. The sequences are
+// theirs (screen_cases.cpp), each resize made with the mouse on the browser's own
+// handle; then what only a page has: the ratio of device pixels, the browser's own
+// actions for keys, the focus, and the line a page that cannot start shows.
+#include "browser_session.h"
+#include "screen_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace web {
+namespace {
+
+using namespace e2e;
+
+const Places kPlaces{OSTREVAN_WEB_SITE, OSTREVAN_WEB_DRIVER, OSTREVAN_NODE_MODULES};
+std::string SiteDir() { return kPlaces.site; }
+
+// A JSON field of the state line, as text ("12", "\"Ostrevan\"", "true").
+std::string Field(const std::string& json, const std::string& name)
+{
+    const std::string key = "\"" + name + "\":";
+    const std::size_t at = json.find(key);
+    if (at == std::string::npos)
+        return "";
+    std::size_t end = at + key.size();
+    if (json[end] == '"')
+        end = json.find('"', end + 1) + 1;
+    else
+        end = json.find_first_of(",}", end);
+    return json.substr(at + key.size(), end - at - key.size());
+}
+
+class BrowserTest : public ::testing::Test {
+protected:
+    void StartBrowser(int scale = 1, const std::string& window = "800,600")
+    {
+        browser_ = std::make_unique<BrowserSession>(kPlaces, SiteDir(), scale, "chrome", window);
+        browser_->Open();
+        scale_ = scale;
+    }
+
+    // The field as the program should show it right after start at the ratio.
+    static FieldModel StartField(int scale)
+    {
+        if (scale == 1)
+            return FieldModel{};
+        // The layout at 96 dpi times the ratio, its edges scaled: at 2 every tile is 114 wide and high.
+        const int client = 242 * scale, side = 57 * scale;
+        return FieldModel(client, client, {(client - side) / 2, (client - side) / 2},
+                          {{{side, side}, {side, side}, {side, side}, {side, side}}});
+    }
+
+    void ExpectPicture(const FieldModel& model, const std::string& where)
+    {
+        const std::string differ = WaitForPicture(*browser_, model);
+        EXPECT_EQ(differ, "") << where;
+    }
+
+    // Runs a sequence as the X tests do, the resizes by dragging the box's corner.
+    void Run(FieldModel& model, const std::vector<Step>& steps)
+    {
+        for (std::size_t i = 0; i < steps.size() && !HasFailure(); ++i) {
+            const Step& s = steps[i];
+            const std::string where = "after step " + std::to_string(i + 1) + ", " + s.Describe();
+            switch (s.kind) {
+            case Step::Kind::kPress:
+                browser_->Press(s.key, s.count, s.mods);
+                for (int n = 0; n < s.count; ++n)
+                    HandlerGets(model, s.key, s.mods);
+                break;
+            case Step::Kind::kResize:
+                browser_->Drag((s.width - model.ClientWidth()) / scale_, (s.height - model.ClientHeight()) / scale_);
+                model.Resize(s.width, s.height);
+                break;
+            case Step::Kind::kExpect:
+                ASSERT_EQ(TilesDiffer(model, {s.tiles[0], s.tiles[1], s.tiles[2], s.tiles[3]}), "") << where;
+                continue;
+            case Step::Kind::kDragCorner:
+            case Step::Kind::kMaximize:
+                FAIL() << "a page has no frame to drag or maximise: " << where;
+            }
+            ExpectPicture(model, where);
+        }
+    }
+
+    std::unique_ptr<BrowserSession> browser_;
+    int scale_ = 1;
+};
+
+// The screen tests' sequences that need no window manager.
+std::vector<const Sequence*> BareSequences()
+{
+    std::vector<const Sequence*> v;
+    for (const Sequence& s : ScreenSequences())
+        if (s.desktops & kOnBare)
+            v.push_back(&s);
+    return v;
+}
+
+class Sequences : public BrowserTest, public ::testing::WithParamInterface<const Sequence*> {};
+
+TEST_P(Sequences, ShowTheModelsPictureAfterEveryStep)
+{
+    StartBrowser();
+    FieldModel model;
+    ExpectPicture(model, "at start");
+    Run(model, GetParam()->steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browser, Sequences, ::testing::ValuesIn(BareSequences()),
+                         [](const ::testing::TestParamInfo<const Sequence*>& i) { return std::string(i.param->name); });
+
+// The page as it opens: the field at the layout's size, squared, the tile centred and
+// nothing else drawn; the title, the focus on the field, and not a line in the console
+// (a script refused by the page's content policy would put one there).
+TEST_F(BrowserTest, OpensWithTheFieldSquaredAndTheTileCentred)
+{
+    StartBrowser();
+    ExpectPicture(FieldModel{}, "at start");
+    const std::string state = browser_->State();
+    EXPECT_EQ(Field(state, "title"), "\"Ostrevan\"") << state;
+    EXPECT_EQ(Field(state, "focus"), "\"field\"") << state;
+    EXPECT_EQ(Field(state, "status"), "\"\"") << state;
+    EXPECT_EQ(Field(state, "console"), "[]") << state;
+}
+
+// A held key: the first key-down and every auto-repeat each move the tile a full step.
+TEST_F(BrowserTest, EveryAutoRepeatIsAKeyDown)
+{
+    StartBrowser();
+    FieldModel model;
+    browser_->Press(kRight, 19, kNoModifier, true);
+    for (int i = 0; i < 19; ++i)
+        HandlerGets(model, kRight, kNoModifier);
+    ASSERT_EQ(TilesDiffer(model, {At(-55, 92), At(187, 92)}), "");
+    ExpectPicture(model, "after 19 key-downs of one held Right");
+    browser_->Press(kUp, 10, kShift, true);
+    for (int i = 0; i < 10; ++i)
+        HandlerGets(model, kUp, kShift);
+    ExpectPicture(model, "after Shift+Up held for 10 key-downs");
+}
+
+// At a device-pixel ratio of 2 the layout is drawn at 192 dpi: a 484-pixel field, a
+// 114-pixel tile, still moved 5 pixels a press and wrapped at the field's width; a
+// drag of the corner by CSS pixels grows the field by twice as many.
+TEST_F(BrowserTest, AtTwiceTheDevicePixelsTheLayoutIsScaled)
+{
+    StartBrowser(2);
+    FieldModel model = StartField(2);
+    ASSERT_EQ(TilesDiffer(model, {At(185, 185)}), "");
+    ExpectPicture(model, "at start");
+    const std::string state = browser_->State();
+    EXPECT_EQ(Field(state, "ratio"), "2") << state;
+    EXPECT_EQ(Field(state, "canvas"), "[484") << state;
+    Run(model, {Press(kRight), Expect(At(190, 185)),
+                Press(kRight, 9, kCtrl | kShift | kAlt), Expect(At(370, 185)),
+                Press(kRight, kCtrl | kShift | kAlt), Expect(At(-94, 185), At(390, 185)),
+                Press(kUp, 10, kCtrl | kShift | kAlt), Expect(At(-94, -15), At(390, -15), At(-94, 469), At(390, 469)),
+                ResizeClient(544, 524), Expect(At(-94, -15), At(390, -15), At(-94, 469), At(390, 469)),
+                Press(kLeft), Expect(At(-99, -15), At(445, -15), At(-99, 529), At(445, 529))});
+}
+
+// The keys the program takes are its own: no arrow, with whatever held, scrolls the
+// page or goes back in its history (Alt+Left would), and Tab and Shift+Tab leave the
+// focus on the field. The browser's window is smaller than the page, so that there is
+// a page to scroll, as Space, which the program passes on, then does.
+TEST_F(BrowserTest, ThePageDoesNotActOnTheKeysTheProgramTakes)
+{
+    StartBrowser(1, "260,240");
+    FieldModel model;
+    const std::string before = browser_->State();
+    ASSERT_GT(std::stoi(Field(before, "scrollMaxY")), 100) << before;
+    ASSERT_EQ(Field(before, "scrollY"), "0") << before;
+    for (const unsigned mods : std::initializer_list<unsigned>{kNoModifier, kCtrl, kShift, kAlt, kCtrl | kShift, kCtrl | kAlt, kShift | kAlt,
+                                kCtrl | kShift | kAlt})
+        for (const Key& arrow : {kDown, kRight, kLeft, kUp, kKeypadDown, kKeypadLeft}) {
+            browser_->Press(arrow, 1, mods);
+            HandlerGets(model, arrow, mods);
+        }
+    browser_->Press(kTab, 1, kNoModifier);
+    browser_->Press(kTab, 1, kShift);
+    HandlerGets(model, kTab, kNoModifier);
+    HandlerGets(model, kTab, kShift);
+    browser_->Command("wait 600");  // keyboard scrolling is animated
+    const std::string after = browser_->State();
+    for (const char* field : {"url", "history", "scrollX", "scrollY", "hidden", "focus"})
+        EXPECT_EQ(Field(after, field), Field(before, field)) << field << "\n  before: " << before << "\n  after: " << after;
+    EXPECT_EQ(Field(after, "focus"), "\"field\"") << after;
+    ExpectPicture(model, "after the arrows with every modifier set, and the tabs");
+
+    browser_->Press(kSpace, 1, kNoModifier);
+    HandlerGets(model, kSpace, kNoModifier);
+    browser_->Command("wait 600");
+    const std::string scrolled = browser_->State();
+    EXPECT_NE(Field(scrolled, "scrollY"), "0") << "Space, which the program passes on, should scroll: " << scrolled;
+}
+
+// A page that cannot start says why in one line on the page and in the console: here
+// the module's wasm is missing from the folder.
+TEST_F(BrowserTest, APageThatCannotStartSaysWhyInOneLine)
+{
+    ScratchDir site;
+    for (const char* file : {"index.html", "ostrevan.js", "ostrevan.ico"})
+        std::filesystem::copy_file(SiteDir() + "/" + file, site.Path() + "/" + file);
+    browser_ = std::make_unique<BrowserSession>(kPlaces, site.Path());
+    browser_->Open();
+    const std::string state = browser_->State();
+    const std::string status = Field(state, "status");
+    EXPECT_EQ(status.rfind("\"ostrevan: ", 0), 0u) << state;
+    EXPECT_NE(status.find("ostrevan.wasm"), std::string::npos) << state;
+    EXPECT_EQ(status.find('\n'), std::string::npos) << state;
+    EXPECT_NE(Field(state, "console"), "[]") << state;
+}
+
+}  // namespace
+}  // namespace web
