@@ -15,6 +15,10 @@ OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES sway wtype grim weston wayland-u
 # Packages that make the Debian package on top of the build: dpkg-buildflags and
 # dpkg-shlibdeps, and file, which CPack finds the programs with.
 OSTREVAN_PACKAGE_PACKAGES="dpkg-dev file"
+# Packages the web build and its browser tests need on top of the tests': Debian's
+# emscripten (its node and acorn come with it) and chromium; npm, for puppeteer-core,
+# see ostrevan_ensure_npm.
+OSTREVAN_WEB_PACKAGES="emscripten chromium nodejs"
 # Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # Packages the Windows build and its screen tests under Wine need on top of the tests'
@@ -90,4 +94,11 @@ ostrevan_ensure_i386() {
         "Wine's 32-bit loader needs the i386 architecture: run dpkg --add-architecture i386 as root") || return 1
     echo "ostrevan: adding the i386 architecture for Wine's 32-bit loader${sudo:+ (through sudo)}" >&2
     $sudo dpkg --add-architecture i386 || { echo "ostrevan: could not add the i386 architecture" >&2; return 1; }
+}
+
+# ostrevan_ensure_npm: npm, from Debian unless an npm is there already (a node from
+# elsewhere, such as NodeSource's, brings its own, which Debian's npm would conflict with).
+ostrevan_ensure_npm() {
+    command -v npm >/dev/null 2>&1 && return 0
+    ostrevan_ensure_packages npm
 }
