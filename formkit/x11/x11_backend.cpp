@@ -13,7 +13,6 @@ namespace x11 {
 X11Backend::X11Backend()
 {
     OpenX11Display(display_);
-    ReadModifierMasks(display_);
     // A window manager that starts or ends shows on the root's properties.
     XSelectInput(display_.dpy, display_.root, PropertyChangeMask);
     ReadWindowManager(display_);
@@ -37,6 +36,12 @@ int X11Backend::ScreenDpi() { return ReadScreenDpi(display_.dpy); }
 
 void X11Backend::Forget(X11Window* w) { windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end()); }
 
+void X11Backend::ReadKeyboardOnce()
+{
+    if (!display_.keyboardRead)
+        ReadKeyboard(display_);
+}
+
 void X11Backend::WindowManagerChanged()
 {
     if (ReadWindowManager(display_))
@@ -54,9 +59,12 @@ int X11Backend::Run()
         XNextEvent(display_.dpy, &ev);
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
-            ReadModifierMasks(display_);
+            if (display_.keyboardRead)
+                ReadModifierMasks(display_);
             continue;
         }
+        if (ev.type == KeyPress)
+            ReadKeyboardOnce();
         DispatchToWindows(ev);
         if (QLength(display_.dpy) == 0)
             for (X11Window* w : windows_)

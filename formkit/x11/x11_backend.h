@@ -37,6 +37,7 @@ public:
 
 private:
     void Present(const Painted& painted);
+    void AfterFirstPicture();
     // Makes the pixmap anew when the client area outgrows it, if the server can.
     void EnsurePixmap(TSize client);
     bool ReplacePixmap(TSize size);
@@ -57,6 +58,7 @@ private:
     TFrame frame_;
     bool needsPaint_ = false;
     bool mapped_ = false;
+    bool shown_ = false;  // the first picture is on the screen
     std::vector<XRectangle> clip_;
 };
 
@@ -76,6 +78,9 @@ public:
     // A window manager may have started or ended: reads it afresh, and the windows
     // learn if it has gone.
     void WindowManagerChanged();
+    // Reads the keyboard's map and modifiers, the first time only: after the first
+    // picture, or at the first key if that comes sooner.
+    void ReadKeyboardOnce();
 
 private:
     void DispatchToWindows(XEvent& ev);

@@ -49,11 +49,8 @@ void OpenX11Display(X11Display& d)
     ChooseVisual(d);
     XInternAtoms(d.dpy, const_cast<char**>(kAtomNames), ATOM_COUNT, False, d.atoms);
     int major = XkbMajorVersion, minor = XkbMinorVersion;
+    // Xlib has asked for the extension already; the keyboard's map waits (ReadKeyboard).
     d.xkb = XkbUseExtension(d.dpy, &major, &minor);
-    // A held key then comes as presses alone, not as a release and a press each time.
-    Bool supported = False;
-    if (d.xkb)
-        XkbSetDetectableAutoRepeat(d.dpy, True, &supported);
 }
 
 }  // namespace formkit::x11

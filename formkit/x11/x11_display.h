@@ -38,6 +38,9 @@ struct X11Display {
     // Whether the keyboard extension is in use (XKB_DISABLE turns it off for Xlib);
     // without it keys resolve through the core key map.
     bool xkb = false;
+    // Whether the keyboard's map and modifiers have been read (ReadKeyboard): after
+    // the first picture, so that its round trips do not delay it.
+    bool keyboardRead = false;
     // Whether a window manager runs, and whether it answers frame-extent requests.
     bool haveWm = false;
     bool wmAnswersFrameRequests = false;
@@ -82,6 +85,8 @@ int ReadScreenDpi(Display* dpy);
 
 // Reads which ModN bits Alt and NumLock sit on.
 void ReadModifierMasks(X11Display& d);
+// Asks for held keys as presses alone and reads the modifiers, and with them the map.
+void ReadKeyboard(X11Display& d);
 
 struct KeyDown {
     Word key;

@@ -60,6 +60,16 @@ void ReadModifierMasks(X11Display& d)
     XFreeModifiermap(map);
 }
 
+void ReadKeyboard(X11Display& d)
+{
+    d.keyboardRead = true;
+    // A held key then comes as presses alone, not as a release and a press each time.
+    Bool supported = False;
+    if (d.xkb)
+        XkbSetDetectableAutoRepeat(d.dpy, True, &supported);
+    ReadModifierMasks(d);
+}
+
 // Picks the symbol the key stands for in the active layout group, with NumLock
 // deciding on the keypad; the keycode decides for a symbol with no code of its own.
 // X reports the state from before the event, so a modifier key's own press adds its

@@ -14,17 +14,29 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
 {
     window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.color));
     backend_.Remember(this);
+    // What the manager must know before the window is mapped; the rest, and the
+    // pixmap, wait until the first picture is on the screen (AfterFirstPicture).
     SetHints(display_, window_, spec);
-    SetClientMachine(display_, window_);
     SetTitle(display_, window_, spec.caption);
     SetProtocols(display_, window_);
-    SetIcon(display_, window_);
 
     XGCValues gcv{};
     gcv.graphics_exposures = False;
     copyGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
-    EnsurePixmap(client_);
     frame_ = RequestFrameExtents(display_, window_);
+}
+
+// Once the first picture is on the screen: the icon, the host and process the
+// manager may show, the pixmap later pictures are composed in (whose making waits
+// for the server's answer), and the keyboard's map.
+void X11Window::AfterFirstPicture()
+{
+    shown_ = true;
+    SetIcon(display_, window_);
+    SetClientMachine(display_, window_);
+    EnsurePixmap(client_);
+    backend_.ReadKeyboardOnce();
+    XFlush(dpy_);
 }
 
 X11Window::~X11Window()
@@ -43,6 +55,8 @@ X11Window::~X11Window()
 // server can make.
 void X11Window::EnsurePixmap(TSize client)
 {
+    if (!shown_)
+        return;
     const auto grown = GrownSurface(pixmapSize_, client);
     if (!grown || ReplacePixmap(*grown) || !pixmap_)
         return;
@@ -165,7 +179,7 @@ void X11Window::OnClientMessage(const XClientMessageEvent& ev)
 
 // Paints the damage into the pixmap and presents it with one CopyArea, so the whole
 // result shows at once. Without a pixmap as large as the client the damage is painted
-// on the window itself.
+// on the window itself, as the first picture is.
 void X11Window::PaintPending()
 {
     if (!needsPaint_)
@@ -175,6 +189,8 @@ void X11Window::PaintPending()
         canvas_.Attach(window_);
         events_.PaintDamage(canvas_, client_);
         XFlush(dpy_);
+        if (mapped_ && !shown_)
+            AfterFirstPicture();
         return;
     }
     canvas_.Attach(pixmap_);
