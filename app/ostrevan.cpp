@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The program entry: bring the application up, build the main window, run until it closes.
+// The program entry: answer the command line, then bring the application up, build
+// the main window, run until it closes.
+#include "app/command_line.h"
 #include "formkit/forms.h"
+#include "formkit/user_message.h"
 #include "ui/Unit1.h"
 
 using formkit::Application;
 
-int main()
+int main(int argc, char** argv)
 {
+    const TCommandLineAnswer answer = AnswerCommandLine(argc, argv);
+    if (!answer.Run) {
+        const auto kind = answer.IsError ? formkit::MessageKind::Error : formkit::MessageKind::Information;
+        return formkit::TellUser(answer.Text, kind) ? answer.ExitStatus : 1;
+    }
     Application->Initialize();
     Application->CreateForm(Form1);
     return Application->Run();
