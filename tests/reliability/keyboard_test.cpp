@@ -20,6 +20,7 @@ constexpr unsigned kKey2 = 11;
 constexpr unsigned kKeyA = 38;
 constexpr unsigned kSpareKeycode = 93;  // carries no symbol in that map
 constexpr unsigned kOtherSpareKeycode = 97;
+constexpr unsigned kThirdSpareKeycode = 197;
 constexpr std::uint16_t kMovesNothing = 0;  // any code but an arrow's: the model moves nothing for it
 
 // Resizes the client to width x 242; the tiles stay where they were.
@@ -33,6 +34,8 @@ struct BoundKey {
     const char* name;
     unsigned keycode;
     const char* keysym;  // as xmodmap names it
+    std::uint16_t code = kMovesNothing;  // what the handler gets for the key
+    bool withoutXkb = false;  // the program runs with XKB_DISABLE=1: core key map, core modifier map
 };
 void PrintTo(const BoundKey& k, std::ostream* os) { *os << k.name; }
 
@@ -40,11 +43,14 @@ class KeyBoundAtRunTime : public ProgramSession, public ::testing::WithParamInte
 
 // The key map changes under the running program (it hears of it through
 // MappingNotify); a press of the newly bound key after a resize puts the ghost
-// where the new width says.
+// where the new width says, and moves the tile if the key is now an arrow.
 TEST_P(KeyBoundAtRunTime, PlacesTheGhostsAfreshAfterAResize)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer(false));
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Launch launch;
+    if (GetParam().withoutXkb)
+        launch.env = {{"XKB_DISABLE", "1"}};
+    ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
     FieldModel model;
     for (int i = 0; i < 19; ++i)
         Type(model, kLeft, kNoModifier);
@@ -56,7 +62,7 @@ TEST_P(KeyBoundAtRunTime, PlacesTheGhostsAfreshAfterAResize)
     ASSERT_NO_FATAL_FAILURE(ResizeTo(*x_, window_, model, 300));
     ASSERT_TRUE(WaitForPicture(model, "after the resize, the ghost where it was"));
     x_->TapKeycode(key.keycode);
-    model.KeyDown(kMovesNothing, {});
+    model.KeyDown(key.code, {});
     ASSERT_TRUE(WaitForPicture(model, std::string("after ") + key.keysym + ", the ghost at the new width"));
 
     // The arrows still move the tile after the change.
@@ -68,7 +74,42 @@ INSTANTIATE_TEST_SUITE_P(Program, KeyBoundAtRunTime,
                          ::testing::Values(BoundKey{"NationalLetterOnTheQKey", kKeyQ, "eacute Eacute"},
                                            BoundKey{"CyrillicLetterOnTheDigitTwoKey", kKey2, "Cyrillic_ze"},
                                            BoundKey{"GreekLetterOnASpareKey", kSpareKeycode, "Greek_alpha"},
-                                           BoundKey{"MediaKeyOnASpareKey", kOtherSpareKeycode, "XF86AudioMute"}),
+                                           BoundKey{"MediaKeyOnASpareKey", kOtherSpareKeycode, "XF86AudioMute"},
+                                           BoundKey{"RightArrowOnASpareKey", kThirdSpareKeycode, "Right", field::kKeyRight},
+                                           BoundKey{"RightArrowOnASpareKeyWithoutXkb", kThirdSpareKeycode, "Right",
+                                                    field::kKeyRight, true}),
+                         [](const auto& info) { return info.param.name; });
+
+struct AltCase {
+    const char* name;
+    bool withoutXkb;
+};
+void PrintTo(const AltCase& c, std::ostream* os) { *os << c.name; }
+
+class AltMovedAtRunTime : public ProgramSession, public ::testing::WithParamInterface<AltCase> {};
+
+// Alt leaves Mod1 for Mod4 under the running program: Alt+Right still adds its 5
+// pixels, and Mod1, now nobody's, adds nothing.
+TEST_P(AltMovedAtRunTime, StillAddsToTheStep)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(false));
+    Launch launch;
+    if (GetParam().withoutXkb)
+        launch.env = {{"XKB_DISABLE", "1"}};
+    ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
+    FieldModel model;
+    Type(model, kRight, kAlt);
+    ASSERT_TRUE(WaitForPicture(model, "after Alt+Right with Alt on Mod1"));
+
+    ASSERT_NO_FATAL_FAILURE(RunOnServer({"xmodmap", "-e", "clear mod1", "-e", "add mod4 = Alt_L"}));
+    Type(model, kRight, kAlt);
+    ASSERT_TRUE(WaitForPicture(model, "after Alt+Right with Alt on Mod4"));
+    Type(model, kDown, kAlt | kCtrl);
+    ASSERT_TRUE(WaitForPicture(model, "after Ctrl+Alt+Down with Alt on Mod4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, AltMovedAtRunTime,
+                         ::testing::Values(AltCase{"WithXkb", false}, AltCase{"WithoutXkb", true}),
                          [](const auto& info) { return info.param.name; });
 
 // ---- A second layout, and no keyboard extension.
