@@ -127,6 +127,9 @@ TEST_P(TwoLayouts, ArrowsKeypadAndLettersWork)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer(false));
     ASSERT_NO_FATAL_FAILURE(RunOnServer({"setxkbmap", "-layout", "us,ru", "-option", "grp:caps_toggle"}));
+    // A key that is a letter in the first layout and the right arrow in the second.
+    ASSERT_NO_FATAL_FAILURE(
+        RunOnServer({"xmodmap", "-e", "keycode " + std::to_string(kThirdSpareKeycode) + " = a A Right Right"}));
     if (GetParam().secondGroupLocked) {
         ASSERT_TRUE(x_->LockGroup(1)) << "the second layout did not lock";
     }
@@ -161,6 +164,12 @@ TEST_P(TwoLayouts, ArrowsKeypadAndLettersWork)
     x_->TapKeycode(kKeyA);
     model.KeyDown(kMovesNothing, {});
     ASSERT_TRUE(WaitForPicture(model, "after the letter key, the ghost at the new width"));
+
+    // The key whose symbol depends on the layout: an arrow only in the second.
+    x_->TapKeycode(kThirdSpareKeycode);
+    model.KeyDown(GetParam().secondGroupLocked ? field::kKeyRight : kMovesNothing, {});
+    ASSERT_TRUE(WaitForPicture(model, GetParam().secondGroupLocked ? "after the second layout's Right"
+                                                                    : "after the first layout's letter on that key"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, TwoLayouts,
