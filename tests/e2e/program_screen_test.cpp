@@ -277,6 +277,31 @@ TEST_F(ProgramOnScreen, AltF4ClosesTheWindowsBuild)
         << "the program " << DescribeWaitStatus(*status) << ProgramOutput();
 }
 
+// Ctrl held through a resize, then Tab pressed alone: the Tab comes as Ctrl+Tab, the
+// one key-down since the resize, so it reaches the handler and the ghost moves to
+// the new width. (Ctrl pressed with the Tab would place the ghosts by its own press.)
+TEST_P(MainWindow, TabWithCtrlHeldThroughAResizeReachesTheHandler)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+    // No repeats of the held Ctrl: each would be a key-down of its own.
+    ASSERT_NO_FATAL_FAILURE(RunOnServer({"xset", "r", "off"}));
+    FieldModel model;
+    for (int i = 0; i < 19; ++i)
+        Type(model, kLeft, kNoModifier);
+    ASSERT_TRUE(WaitForPicture(model, "the tile across the left edge"));
+    x_->KeyDown(XK_Control_L);
+    model.KeyDown(kCtrlKey.code, ShiftStateOf(kCtrl));
+    ASSERT_TRUE(WaitForPicture(model, "with Ctrl down", 5s, true));
+    ASSERT_TRUE(x_->ResizeClient(window_, 300, 242, 3s)) << "the client did not take the new size" << ProgramOutput();
+    model.Resize(300, 242);
+    ASSERT_TRUE(WaitForPicture(model, "after the resize, the ghost where it was"));
+    x_->Tap(XK_Tab);
+    model.KeyDown(kTab.code, ShiftStateOf(kCtrl));
+    const bool placed = WaitForPicture(model, "after Tab with Ctrl held, the ghost at the new width");
+    x_->KeyUp(XK_Control_L);
+    EXPECT_TRUE(placed);
+}
+
 // A held key moves the tile once per auto-repeat, a full step each time, and
 // every picture the window shows meanwhile is a whole number of steps: no tile
 // moved without its ghost, no tile without its bevel.
