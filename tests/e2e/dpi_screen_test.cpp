@@ -61,28 +61,38 @@ struct Resolution {
     Where wrappedDown[2];      // pnl1 and the vertical ghost pnl3 after it
 };
 
+// Another resource line that should come to the same figures.
+constexpr Resolution Named(Resolution figures, const char* name, const char* resource)
+{
+    figures.name = name;
+    figures.resource = resource;
+    return figures;
+}
+
+constexpr Resolution k96 = {
+    "NoResource", nullptr, 96, 242, 57, 57, At(92, 92), At(142, 142),
+    3, {At(-40, 142), At(202, 142)},
+    8, {At(-40, -18), At(202, -18), At(-40, 224), At(202, 224)},
+    {At(182, -18), kHidden, At(182, 224), kHidden},
+    0, 19, At(92, 182), {At(92, -55), At(92, 187)}};
+
+constexpr Resolution k144 = {
+    "Dpi144", "Xft.dpi: 144", 144, 363, 86, 86, At(138, 138), At(188, 188),
+    5, {At(-75, 188), At(288, 188)},
+    10, {At(-75, -12), At(288, -12), At(-75, 351), At(288, 351)},
+    {At(268, -12), kHidden, At(268, 351), kHidden},
+    0, 28, At(138, 273), {At(138, -85), At(138, 278)}};
+
 const Resolution kResolutions[] = {
-    {"NoResource", nullptr, 96, 242, 57, 57, At(92, 92), At(142, 142),
-     3, {At(-40, 142), At(202, 142)},
-     8, {At(-40, -18), At(202, -18), At(-40, 224), At(202, 224)},
-     {At(182, -18), kHidden, At(182, 224), kHidden},
-     0, 19, At(92, 182), {At(92, -55), At(92, 187)}},
-    {"Dpi96", "Xft.dpi: 96", 96, 242, 57, 57, At(92, 92), At(142, 142),
-     3, {At(-40, 142), At(202, 142)},
-     8, {At(-40, -18), At(202, -18), At(-40, 224), At(202, 224)},
-     {At(182, -18), kHidden, At(182, 224), kHidden},
-     0, 19, At(92, 182), {At(92, -55), At(92, 187)}},
+    k96,
+    Named(k96, "Dpi96", "Xft.dpi: 96"),
     // 302.5 and 71.25: the client's half pixel rounds up.
     {"Dpi120", "Xft.dpi: 120", 120, 303, 71, 71, At(116, 116), At(166, 166),
      4, {At(-57, 166), At(246, 166)},
      9, {At(-57, -14), At(246, -14), At(-57, 289), At(246, 289)},
      {At(226, -14), kHidden, At(226, 289), kHidden},
      0, 24, At(116, 231), {At(116, -67), At(116, 236)}},
-    {"Dpi144", "Xft.dpi: 144", 144, 363, 86, 86, At(138, 138), At(188, 188),
-     5, {At(-75, 188), At(288, 188)},
-     10, {At(-75, -12), At(288, -12), At(-75, 351), At(288, 351)},
-     {At(268, -12), kHidden, At(268, 351), kHidden},
-     0, 28, At(138, 273), {At(138, -85), At(138, 278)}},
+    k144,
     {"Dpi192", "Xft.dpi: 192", 192, 484, 114, 114, At(185, 185), At(235, 235),
      7, {At(-109, 235), At(375, 235)},
      12, {At(-109, -5), At(375, -5), At(-109, 479), At(375, 479)},
@@ -105,6 +115,14 @@ const Resolution kResolutions[] = {
      9, {At(-48, -20), At(239, -20), At(-48, 267), At(239, 267)},
      {At(-68, -20), At(219, -20), At(-68, 267), At(219, 267)},
      0, 22, At(109, 215), {At(109, -67), At(109, 220)}},
+    // Values no screen has (none, below nothing, past any screen's, not a number) are
+    // left aside for the usual 96.
+    Named(k96, "Dpi0FallsBackTo96", "Xft.dpi: 0"),
+    Named(k96, "DpiNegativeFallsBackTo96", "Xft.dpi: -5"),
+    Named(k96, "Dpi10000FallsBackTo96", "Xft.dpi: 10000"),
+    Named(k96, "DpiNotANumberFallsBackTo96", "Xft.dpi: abc"),
+    // A fraction goes to the nearest whole number.
+    Named(k144, "Dpi143Point6RoundsTo144", "Xft.dpi: 143.6"),
 };
 
 // For test names and messages: gtest would otherwise show the row's bytes.
