@@ -350,6 +350,13 @@ ChildProcess SwaySession::Hold(const std::string& keysym, unsigned mods, std::ch
     return StartTyping(argv);
 }
 
+ChildProcess SwaySession::Wtype(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"wtype"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return StartTyping(argv);
+}
+
 ChildProcess SwaySession::StartTyping(std::vector<std::string> argv)
 {
     e2e::SpawnOptions o;

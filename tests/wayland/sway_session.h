@@ -95,6 +95,9 @@ public:
     bool Type(const std::vector<std::pair<std::string, unsigned>>& keys);
     // The key held for the given time, in the background; the process ends on release.
     ChildProcess Hold(const std::string& keysym, unsigned mods, std::chrono::milliseconds held);
+    // wtype with these arguments (-P, -p, -M, -m, -s ...), in the background, from a
+    // virtual keyboard of its own that lives until the last of them.
+    ChildProcess Wtype(const std::vector<std::string>& args);
 
 private:
     // wtype's arguments for one press (held for the time, or tapped), modifiers around it.
