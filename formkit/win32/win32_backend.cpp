@@ -140,8 +140,9 @@ int Win32Backend::Run()
     }
 }
 
-// The screen's resolution as the system gives it to this program (96 unless the
-// program declares itself aware of the real one, which it does not).
+// The system's resolution: the program's manifest declares it system-aware, so the
+// screen's device context has the real one (Windows 7 on), not the 96 that Windows
+// gives a program that declares nothing. The layout is scaled to it once, at start.
 int Win32Backend::ScreenDpi()
 {
     const win32::WindowDc screen(nullptr);

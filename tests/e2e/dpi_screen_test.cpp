@@ -6,12 +6,18 @@
 // the fixed 5 to 20 pixels and wrap it at the scaled client width. Every check
 // compares the whole client area with the picture the field rules predict.
 //
-// The program is started by the shell command in OSTREVAN_E2E_COMMAND.
+// The program is started by the shell command in OSTREVAN_E2E_COMMAND. A Windows
+// build under Wine reads its resolution from the Wine prefix, not from X: there
+// OSTREVAN_E2E_DPI_SETUP is the shell command that sets it, given the dpi (or
+// nothing, for the system's default), OSTREVAN_E2E_DPI_COMMAND starts the program
+// in that prefix, and OSTREVAN_E2E_DPI_WINDOW_REPORT reads its window as Windows has it.
 #include "program_session.h"
+#include "../wine/windows_view.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -130,15 +136,42 @@ void PrintTo(const Resolution& r, std::ostream* os) { *os << (r.resource ? r.res
 
 constexpr unsigned kAllThree = kCtrl | kShift | kAlt;
 
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
 class ScaledScreen : public ProgramSession, public ::testing::WithParamInterface<Resolution> {
 protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartServer(false));
-        if (GetParam().resource) {
+        Launch launch;
+        if (!setup_.empty()) {
+            ASSERT_NO_FATAL_FAILURE(RunSetup());
+            launch.command = Env("OSTREVAN_E2E_DPI_COMMAND");
+        } else if (GetParam().resource) {
             ASSERT_NO_FATAL_FAILURE(MergeResource(GetParam().resource));
         }
-        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
+    }
+
+    // The system's resolution set the platform's own way: the row's dpi, or none at all
+    // where the row gives the server no resource.
+    void RunSetup()
+    {
+        std::string line = setup_;
+        if (GetParam().resource)
+            line += " " + std::to_string(GetParam().dpi);
+        SpawnOptions o;
+        o.argv = {"/bin/sh", "-c", line};
+        o.outputPath = dir_->Path() + "/dpi-setup.log";
+        ChildProcess setup(o);
+        const auto status = setup.WaitFor(60s);
+        ASSERT_TRUE(status) << line << " did not finish";
+        ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << line << " " << DescribeWaitStatus(*status) << ": " << ReadFileText(dir_->Path() + "/dpi-setup.log");
     }
 
     // Puts the line into the server's resource database with xrdb, as a desktop's
@@ -175,6 +208,8 @@ protected:
         ASSERT_TRUE(differ.empty()) << "the field rules disagree with the worked positions: " << differ;
         ASSERT_TRUE(WaitForPicture(model, where, 3s));
     }
+
+    const std::string setup_ = Env("OSTREVAN_E2E_DPI_SETUP");
 };
 
 TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
@@ -184,9 +219,24 @@ TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
     ASSERT_TRUE(client);
     EXPECT_EQ(client->width, r.client) << "client width";
     EXPECT_EQ(client->height, r.client) << "client height, made square by the create handler";
-    // The window's place is a screen position, not a size: it stays as laid out.
-    EXPECT_EQ(client->x, 192);
-    EXPECT_EQ(client->y, 107);
+    // The window's place is a screen position, not a size: it stays as laid out. Wine
+    // draws no frame without a manager, and puts the client area on X where Windows
+    // has it, inside the frame that Windows sizes for the resolution.
+    const std::string report = Env("OSTREVAN_E2E_DPI_WINDOW_REPORT");
+    if (report.empty()) {
+        EXPECT_EQ(client->x, 192);
+        EXPECT_EQ(client->y, 107);
+    } else {
+        std::string why;
+        const auto windows = ReportWindow(server_->DisplayName(), "Ostrevan", dir_->Path(), &why, report);
+        ASSERT_TRUE(windows) << why << ProgramOutput();
+        EXPECT_EQ(windows->outer.x, 192) << "outer left, as Windows has it";
+        EXPECT_EQ(windows->outer.y, 107) << "outer top, as Windows has it";
+        EXPECT_EQ(windows->client.width, r.client) << "client width, as Windows has it";
+        EXPECT_EQ(windows->client.height, r.client) << "client height, as Windows has it";
+        EXPECT_EQ(client->x, windows->client.x) << "the client area on X is where Windows has it";
+        EXPECT_EQ(client->y, windows->client.y) << "the client area on X is where Windows has it";
+    }
     const FieldModel model = ScaledField(r.client, r.dpi);
     ASSERT_EQ(model.Tiles()[0].size.width, r.tile) << "the model scales pnl1 otherwise than the worked figures";
     ASSERT_EQ(model.Tiles()[0].size.height, r.tileHeight) << "the model scales pnl1 otherwise than the worked figures";

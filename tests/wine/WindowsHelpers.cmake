@@ -10,3 +10,7 @@ set_target_properties(window_report PROPERTIES WIN32_EXECUTABLE OFF RUNTIME_OUTP
 add_executable(version_report ${CMAKE_CURRENT_LIST_DIR}/version_report.cpp)
 target_link_libraries(version_report PRIVATE version)
 set_target_properties(version_report PROPERTIES WIN32_EXECUTABLE OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+# The manifest as Windows reads it before it starts the program, for the release's tests.
+add_executable(manifest_report ${CMAKE_CURRENT_LIST_DIR}/manifest_report.cpp)
+set_target_properties(manifest_report PROPERTIES WIN32_EXECUTABLE OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -1,10 +1,10 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # The Windows release under Wine: makes the installer and the zip with CPack, checks
-# the executable (stripped, with its version resource as Windows reads it), installs
-# silently into a Wine prefix of the test's own, runs the screen tests' start check on
-# the installed program, checks its Start-menu shortcut and its Add/Remove Programs
-# entry, uninstalls silently and checks that nothing is left behind.
+# the executable (stripped, with its version resource and its manifest as Windows
+# reads them), installs silently into a Wine prefix of the test's own, runs the screen
+# tests' start check on the installed program, checks its Start-menu shortcut and its
+# Add/Remove Programs entry, uninstalls silently and checks that nothing is left behind.
 #   release_test.sh WINDOWS_BUILD_DIR PROGRAM_SCREEN_TEST SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -67,6 +67,17 @@ for line in "FileDescription=Ostrevan" "ProductName=Ostrevan" "FileVersion=$vers
     grep -qx "$line" <<<"$report" || fail "the version resource lacks $line"
 done
 grep -q '^LegalCopyright=Copyright (c) [0-9]' <<<"$report" || fail "the version resource has no copyright"
+
+# The manifest, as Windows reads it before it starts the program: aware of the
+# system's resolution, with the user's own rights, written for Windows 7, 8, 8.1 and 10/11.
+manifest=$(wine_in "$build/tests/manifest_report.exe" "$(winepath -w "$exe")" | tr -d '\r') ||
+    fail "the manifest cannot be read: $manifest"
+echo "$manifest"
+for line in dpiAware=true dpiAwareness=system "runLevel=asInvoker uiAccess=0" \
+            'supportedOS={35138b9a-5d96-4fbd-8e2d-a2440225f93a}' 'supportedOS={4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}' \
+            'supportedOS={1f676c76-80e1-4239-95bb-83d0f6d0da78}' 'supportedOS={8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'; do
+    grep -qxF "$line" <<<"$manifest" || fail "the manifest lacks $line"
+done
 
 wine_in "$installer" /S || fail "the silent install failed"
 timeout 120 wineserver -w || fail "the installer did not end"

@@ -3,7 +3,9 @@
 // on the same display, to read the program's window as Windows itself sees it:
 // the outer rectangle, the client area on the screen, the focus, and the file name
 // of the process that owns it. Where Wine shows the window differently on X (no
-// frame drawn without a window manager), the tests compare with this.
+// frame drawn without a window manager), the tests compare with this. The helper is
+// aware of the system's resolution, as the program is, so that a Windows that scales
+// the windows of programs unaware of it gives the helper the rectangles unscaled.
 //
 // Usage: window_report CAPTION   (waits up to five seconds for the window)
 // Prints one line: outer=L,T,W,H client=L,T,W,H foreground=0|1 focus=0|1 module=NAME
@@ -57,6 +59,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: window_report CAPTION\n");
         return 2;
     }
+    SetProcessDPIAware();
     const std::string caption = argv[1];
     std::wstring wide(caption.size(), L'\0');
     wide.resize(static_cast<std::size_t>(

@@ -33,12 +33,14 @@ inline std::string WindowReportCommand()
 }
 
 // Asks Windows about the window with this caption on the display; nothing, and the
-// reason in *why, if the helper finds no such window or says nothing readable.
+// reason in *why, if the helper finds no such window or says nothing readable. The
+// helper is run by command, or by WindowReportCommand() when command is empty.
 inline std::optional<WindowsView> ReportWindow(const std::string& display, const std::string& caption,
-                                               const std::string& dir, std::string* why)
+                                               const std::string& dir, std::string* why,
+                                               const std::string& command = "")
 {
     SpawnOptions o;
-    o.argv = {"/bin/sh", "-c", "exec " + WindowReportCommand() + " '" + caption + "'"};
+    o.argv = {"/bin/sh", "-c", "exec " + (command.empty() ? WindowReportCommand() : command) + " '" + caption + "'"};
     o.setEnv = {{"DISPLAY", display}};
     o.outputPath = dir + "/window_report.out";
     o.errorPath = dir + "/window_report.err";
