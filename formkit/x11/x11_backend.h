@@ -78,8 +78,7 @@ public:
     // A window manager may have started or ended: reads it afresh, and the windows
     // learn if it has gone.
     void WindowManagerChanged();
-    // Reads the keyboard's map and modifiers, the first time only: after the first
-    // picture, or at the first key if that comes sooner.
+    // Reads the keyboard's map and modifiers, at the first key.
     void ReadKeyboardOnce();
 
 private:

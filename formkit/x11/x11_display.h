@@ -38,8 +38,9 @@ struct X11Display {
     // Whether the keyboard extension is in use (XKB_DISABLE turns it off for Xlib);
     // without it keys resolve through the core key map.
     bool xkb = false;
-    // Whether the keyboard's map and modifiers have been read (ReadKeyboard): after
-    // the first picture, so that its round trips do not delay it.
+    // Whether the keyboard's map and modifiers have been read (ReadKeyboard): at the
+    // first key, so that neither the first picture nor a program never typed on
+    // waits for them or keeps them.
     bool keyboardRead = false;
     // Whether a window manager runs, and whether it answers frame-extent requests.
     bool haveWm = false;

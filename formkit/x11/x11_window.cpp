@@ -27,15 +27,14 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
 }
 
 // Once the first picture is on the screen: the icon, the host and process the
-// manager may show, the pixmap later pictures are composed in (whose making waits
-// for the server's answer), and the keyboard's map.
+// manager may show, and the pixmap later pictures are composed in (whose making waits
+// for the server's answer). The keyboard's map waits for the first key.
 void X11Window::AfterFirstPicture()
 {
     shown_ = true;
     SetIcon(display_, window_);
     SetClientMachine(display_, window_);
     EnsurePixmap(client_);
-    backend_.ReadKeyboardOnce();
     XFlush(dpy_);
 }
 
@@ -188,13 +187,16 @@ void X11Window::PaintPending()
     if (!pixmap_ || pixmapSize_.Width < client_.Width || pixmapSize_.Height < client_.Height) {
         canvas_.Attach(window_);
         events_.PaintDamage(canvas_, client_);
+        canvas_.Flush();
         XFlush(dpy_);
         if (mapped_ && !shown_)
             AfterFirstPicture();
         return;
     }
     canvas_.Attach(pixmap_);
-    Present(events_.PaintDamage(canvas_, pixmapSize_));
+    const Painted painted = events_.PaintDamage(canvas_, pixmapSize_);
+    canvas_.Flush();
+    Present(painted);
 }
 
 // Copies the painted box from the pixmap to the window, clipped to what was painted.

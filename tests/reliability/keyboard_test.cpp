@@ -112,6 +112,33 @@ INSTANTIATE_TEST_SUITE_P(Program, AltMovedAtRunTime,
                          ::testing::Values(AltCase{"WithXkb", false}, AltCase{"WithoutXkb", true}),
                          [](const auto& info) { return info.param.name; });
 
+// ---- The modifier map as this server has it, read before the first key is translated.
+
+// Alt and NumLock moved to other ModN bits before the program starts: the very first
+// key, which comes before the program has read the keyboard, already has them where
+// the server put them, and so does every key after it.
+class ModifiersElsewhere : public ProgramSession {};
+
+TEST_F(ModifiersElsewhere, TheFirstKeyAlreadyHasAltAndNumLockWhereTheServerPutsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(false));
+    ASSERT_NO_FATAL_FAILURE(RunOnServer({"xmodmap", "-e", "clear mod1", "-e", "clear mod2", "-e", "clear mod3", "-e",
+                                         "add mod3 = Alt_L Alt_R Meta_L", "-e", "add mod1 = Num_Lock"}));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    ASSERT_TRUE(WaitForPicture(model, "at start"));
+    Type(model, kRight, kAlt);
+    ASSERT_TRUE(WaitForPicture(model, "after Alt+Right as the first key: a 10-pixel step"));
+    Type(model, kDown, kCtrl | kAlt);
+    ASSERT_TRUE(WaitForPicture(model, "after Ctrl+Alt+Down: 15 pixels"));
+    // With NumLock (now on Mod1) on, the keypad's 6 is a digit, not an arrow.
+    x_->Tap(XK_Num_Lock);
+    x_->Tap(XK_KP_6);
+    x_->Tap(XK_Num_Lock);
+    model.KeyDown(kMovesNothing, {});
+    ASSERT_TRUE(WaitForPicture(model, "after KP_6 with NumLock on: nothing moves"));
+}
+
 // ---- A second layout, and no keyboard extension.
 
 struct LayoutCase {
