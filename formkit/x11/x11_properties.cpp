@@ -5,7 +5,6 @@
 
 #include <X11/Xresource.h>
 
-#include <cmath>
 #include <cstdlib>
 
 namespace formkit::x11 {
@@ -39,7 +38,7 @@ int ReadScreenDpi(Display* dpy)
     if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
         const double d = std::strtod(value.addr, nullptr);
         if (d >= 24 && d <= 960)
-            dpi = static_cast<int>(std::lround(d));
+            dpi = static_cast<int>(d + 0.5);  // rounded: d is positive, and the sum exact
     }
     if (db)
         XrmDestroyDatabase(db);
