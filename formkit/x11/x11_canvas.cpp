@@ -37,10 +37,55 @@ PixmapCanvas::~PixmapCanvas()
         XFreeGC(dpy_, gc);
 }
 
+namespace {
+
+bool Overlap(const XRectangle& a, const XRectangle& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+void PixmapCanvas::Attach(Drawable target)
+{
+    Flush();
+    target_ = target;
+}
+
+// Queues the fill with the latest fill of its colour that nothing painted since covers
+// any of, else after everything.
 void PixmapCanvas::FillRect(const TRect& r, TColor c)
 {
-    XFillRectangle(dpy_, target_, GcFor(PixelOf(c)), static_cast<int>(r.Left), static_cast<int>(r.Top),
-                   static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+    const GC gc = GcFor(PixelOf(c));
+    const XRectangle rect{static_cast<short>(r.Left), static_cast<short>(r.Top), static_cast<unsigned short>(r.Width()),
+                          static_cast<unsigned short>(r.Height())};
+    for (std::size_t k = used_; k-- > 0;) {
+        Batch& b = batches_[k];
+        if (b.gc == gc) {
+            b.rects.push_back(rect);
+            return;
+        }
+        bool covered = false;
+        for (const XRectangle& other : b.rects)
+            covered = covered || Overlap(other, rect);
+        if (covered)
+            break;
+    }
+    if (used_ == batches_.size())
+        batches_.push_back({});
+    batches_[used_].gc = gc;
+    batches_[used_].rects.assign(1, rect);
+    ++used_;
+}
+
+void PixmapCanvas::Flush()
+{
+    for (std::size_t k = 0; k < used_; ++k) {
+        Batch& b = batches_[k];
+        XFillRectangles(dpy_, target_, b.gc, b.rects.data(), static_cast<int>(b.rects.size()));
+        b.rects.clear();
+    }
+    used_ = 0;
 }
 
 unsigned long PixmapCanvas::PixelOf(TColor c)

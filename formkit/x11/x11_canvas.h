@@ -23,7 +23,9 @@ struct Channel {
 
 // Fills rectangles on the window's pixmap (or, while there is none, on the window).
 // Each colour has a GC of its own, made the first time it is used, so changing colour
-// costs no request, and Xlib joins consecutive fills of one colour into one request.
+// costs no request. The fills of a paint are queued and sent by Flush, a fill joining
+// an earlier one of its colour wherever no fill of another colour between them
+// overlaps it: the same picture in one request per colour, mostly.
 class PixmapCanvas final : public Canvas {
 public:
     explicit PixmapCanvas(const X11Display& d);
@@ -31,8 +33,11 @@ public:
     PixmapCanvas(const PixmapCanvas&) = delete;
     PixmapCanvas& operator=(const PixmapCanvas&) = delete;
 
-    void Attach(Drawable target) { target_ = target; }
+    // Sends what is queued for the old target first.
+    void Attach(Drawable target);
     void FillRect(const TRect& r, TColor c) override;
+    // Sends the queued fills.
+    void Flush();
     // The visual's pixel value for a colour, system colours resolved.
     unsigned long PixelOf(TColor c);
 
@@ -48,6 +53,12 @@ private:
     std::vector<std::pair<TColor, unsigned long>> allocated_;  // without TrueColor
     Drawable target_ = None;
     std::vector<std::pair<unsigned long, GC>> gcs_;
+    struct Batch {
+        GC gc;
+        std::vector<XRectangle> rects;
+    };
+    std::vector<Batch> batches_;  // the first used_ are queued; the rest keep their memory
+    std::size_t used_ = 0;
 };
 
 }  // namespace formkit::x11

@@ -16,7 +16,7 @@
 #define FORMKIT_X11_SYMBOLS(S) \
     S(XAllocClassHint) S(XAllocColor) S(XAllocSizeHints) S(XAllocWMHints) S(XChangeProperty)                     \
     S(XCheckTypedWindowEvent) S(XCloseDisplay) S(XCopyArea) S(XCreateColormap) S(XCreateGC) S(XCreatePixmap)     \
-    S(XCreateWindow) S(XDestroyWindow) S(XDisplayName) S(XEventsQueued) S(XFillRectangle) S(XFlush) S(XFree)     \
+    S(XCreateWindow) S(XDestroyWindow) S(XDisplayName) S(XEventsQueued) S(XFillRectangles) S(XFlush) S(XFree)     \
     S(XFreeColormap) S(XFreeGC) S(XFreeModifiermap) S(XFreePixmap) S(XGetErrorText) S(XGetModifierMapping)       \
     S(XGetVisualInfo) S(XGetWindowProperty) S(XInternAtoms) S(XMapWindow) S(XMoveWindow) S(XNextEvent)           \
     S(XOpenDisplay) S(XRefreshKeyboardMapping) S(XResizeWindow) S(XResourceManagerString) S(XSelectInput)        \
@@ -57,7 +57,7 @@ extern X11Library x11Library;
 #define XDestroyWindow ::formkit::x11::x11Library.XDestroyWindow
 #define XDisplayName ::formkit::x11::x11Library.XDisplayName
 #define XEventsQueued ::formkit::x11::x11Library.XEventsQueued
-#define XFillRectangle ::formkit::x11::x11Library.XFillRectangle
+#define XFillRectangles ::formkit::x11::x11Library.XFillRectangles
 #define XFlush ::formkit::x11::x11Library.XFlush
 #define XFree ::formkit::x11::x11Library.XFree
 #define XFreeColormap ::formkit::x11::x11Library.XFreeColormap
