@@ -69,6 +69,9 @@ needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
 for lib in libX11 libxcb libwayland-client libxkbcommon libdecor-0; do
     if grep -q "^$lib\.so" <<<"$needed"; then fail "the program links $lib: $needed"; fi
 done
+# The package takes the system's C++ runtime, which the distribution keeps up to date.
+grep -qx 'libstdc++\.so\.6' <<<"$needed" || fail "the packaged program does not use the system's libstdc++: $needed"
+grep -qx 'libstdc++6' <<<"$depends" || fail "Depends does not name libstdc++6: $(field Depends)"
 opened=$(grep -aoE 'lib[A-Za-z0-9_+-]+\.so\.[0-9]+' "$program" | sort -u)
 for lib in libX11.so.6 libwayland-client.so.0 libxkbcommon.so.0 libdecor-0.so.0; do
     grep -qx "$lib" <<<"$opened" || fail "the program does not open $lib"

@@ -1,16 +1,16 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds the program and its Debian package twice from this source, in two folders of
-# different names and at different times, and requires the same bytes from both: the
-# unstripped program and the .deb. Where they differ, says what differs (the ar
-# members, the files and their times inside, the build ids).
-#   reproducible_test.sh SOURCE_DIR BUILD_DIR [CMAKE_ARG...]
-# The CMake arguments are the package build's; BUILD_DIR is the ctest build's, whose
-# configuration says which time the packages must carry.
+# Builds the program and its Debian package twice from this source with the "deb"
+# preset, in two folders of different names, at different times and in different time
+# zones, and requires the same bytes from both: the unstripped program and the .deb.
+# Every entry of the package must carry the source's time. Where the two differ, says
+# what differs (the build ids and paths, the ar members, the files and their times).
+#   reproducible_test.sh SOURCE_DIR BUILD_DIR
+# BUILD_DIR is the ctest build's, configured from the same source at the same commit:
+# its choice of time is the one the packages must carry.
 set -euo pipefail
 source=$1
 build=$2
-shift 2
 work=$(mktemp -d /tmp/ostrevan-reproducible-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -18,16 +18,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # package DIR: configures and builds the program in DIR, then makes its package there.
 package() {
     local dir=$1
-    { cmake -S "$source" -B "$dir" "$@" -DOSTREVAN_TESTS=OFF &&
+    { cmake -S "$source" --preset deb -B "$dir" &&
       cmake --build "$dir" --target ostrevan -j2 &&
       (cd "$dir" && cpack -G DEB); } >"$dir.log" 2>&1 || fail "the build in $dir failed:
 $(tail -20 "$dir.log")"
 }
 first=$work/one
 second=$work/a-second-build-folder
-package "$first" "$@"
+package "$first"
 sleep 1
-TZ=Pacific/Kiritimati package "$second" "$@"
+TZ=Pacific/Kiritimati package "$second"
 
 # The time everything carries: what the configuration chose, the same in both.
 epoch() { sed -n 's/^ *set(ENV{SOURCE_DATE_EPOCH} \([0-9]*\))$/\1/p' "$1/CPackReproducible.cmake"; }
