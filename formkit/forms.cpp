@@ -323,25 +323,68 @@ void TForm::TakeDirtyControls()
     dirty_.clear();
 }
 
-// Merges the damage, clipped to limit, into disjoint rectangles in presented_.
+namespace {
+
+// What of a lies outside b: up to four rectangles, the bands above and below b and
+// the parts beside it between them.
+void AddDifference(const TRect& a, const TRect& b, std::vector<TRect>& out)
+{
+    if (!Overlaps(a, b)) {
+        out.push_back(a);
+        return;
+    }
+    const TRect pieces[] = {
+        {a.Left, a.Top, a.Right, b.Top},
+        {a.Left, b.Bottom, a.Right, a.Bottom},
+        {a.Left, std::max(a.Top, b.Top), b.Left, std::min(a.Bottom, b.Bottom)},
+        {b.Right, std::max(a.Top, b.Top), a.Right, std::min(a.Bottom, b.Bottom)},
+    };
+    for (const TRect& p : pieces)
+        if (!p.IsEmpty())
+            out.push_back(p);
+}
+
+// Two disjoint rectangles that together make one, side by side or one above the other.
+bool Adjoin(const TRect& a, const TRect& b)
+{
+    if (a.Top == b.Top && a.Bottom == b.Bottom)
+        return a.Right == b.Left || b.Right == a.Left;
+    if (a.Left == b.Left && a.Right == b.Right)
+        return a.Bottom == b.Top || b.Bottom == a.Top;
+    return false;
+}
+
+}  // namespace
+
+// Turns the damage, clipped to limit, into disjoint rectangles in presented_ that
+// cover exactly what was damaged: each damaged rectangle adds what no earlier one
+// covers, and two that together make a rectangle become that one (a tile moved
+// along one axis is one rectangle).
 void TForm::MergeDamage(const TRect& limit)
 {
     presented_.clear();
+    std::vector<TRect> pieces, rest;
     for (const TRect& r : damage_) {
-        TRect merged = Intersect(r, limit);
-        if (merged.IsEmpty())
+        pieces.assign(1, Intersect(r, limit));
+        if (pieces[0].IsEmpty())
             continue;
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (std::size_t i = 0; i < presented_.size(); ++i)
-                if (Overlaps(presented_[i], merged)) {
-                    merged = Union(merged, presented_[i]);
-                    presented_.erase(presented_.begin() + static_cast<std::ptrdiff_t>(i));
-                    grew = true;
-                    break;
-                }
+        for (const TRect& done : presented_) {
+            rest.clear();
+            for (const TRect& p : pieces)
+                AddDifference(p, done, rest);
+            pieces.swap(rest);
         }
-        presented_.push_back(merged);
+        presented_.insert(presented_.end(), pieces.begin(), pieces.end());
+    }
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < presented_.size() && !joined; ++i)
+            for (std::size_t j = i + 1; j < presented_.size() && !joined; ++j)
+                if (Adjoin(presented_[i], presented_[j])) {
+                    presented_[i] = Union(presented_[i], presented_[j]);
+                    presented_.erase(presented_.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                }
     }
     damage_.clear();
 }

@@ -161,6 +161,12 @@ public:
     void InsertControl(TControl& control);
     void RemoveControl(TControl& control);
 
+protected:
+    // Draws everything damaged since the last paint through the canvas, over a surface
+    // of this size, each damaged pixel once, and says what it drew. The window's
+    // backend calls it when it is time to paint (WindowEvents::PaintDamage).
+    Painted PaintDamage(Canvas& canvas, TSize surface);
+
 private:
     class Events;
     friend class Events;
@@ -169,7 +175,6 @@ private:
     void Damage(const TRect& r);
     void KeyDown(Word key, TShiftState shift);
     void ClientResized(TSize client);
-    Painted PaintDamage(Canvas& canvas, TSize surface);
     void TakeDirtyControls();
     void MergeDamage(const TRect& limit);
     TRect ClientRect() const { return {0, 0, client_.Width, client_.Height}; }

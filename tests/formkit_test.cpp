@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The class library on a real X server: building the main window from its real layout,
-// the create event's arithmetic, and refusing broken layouts with the line and word.
+// the create event's arithmetic, refusing broken layouts with the line and word, and
+// the damage a form paints.
+#include "formkit/backend.h"
 #include "formkit/errors.h"
 #include "formkit/forms.h"
 #include "formkit/layout.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace formkit;
 
@@ -32,6 +36,7 @@ public:
     static inline int created = 0;
 
     explicit TProbeForm(TComponent* Owner) : TForm(Owner, Class()) {}
+    using TForm::PaintDamage;
 
 private:
     // The reference is the object's own address before its construction runs.
@@ -159,6 +164,175 @@ TEST_F(FormkitOnX, BrokenLayoutsAreRefusedNamingLineAndWord)
             EXPECT_NE(std::string(e.what()).find(c.word), std::string::npos) << e.what();
         }
         EXPECT_EQ(form, nullptr) << c.resource;
+    }
+}
+
+// ---- The damage a form paints.
+
+// A canvas that keeps what it is asked to fill.
+class RecordingCanvas final : public Canvas {
+public:
+    struct Fill {
+        TRect rect;
+        TColor color;
+    };
+    void FillRect(const TRect& r, TColor c) override { fills.push_back({r, c}); }
+    std::vector<Fill> fills;
+};
+
+// A count per pixel of a width x height area.
+class PixelCounts {
+public:
+    PixelCounts(std::int32_t width, std::int32_t height)
+        : width_(width), height_(height), counts_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    {
+    }
+    // Adds one to every pixel of r that lies inside the area; false if part of r lies outside.
+    bool Add(const TRect& r)
+    {
+        const TRect inside = Intersect(r, {0, 0, width_, height_});
+        for (std::int64_t y = inside.Top; y < inside.Bottom; ++y)
+            for (std::int64_t x = inside.Left; x < inside.Right; ++x)
+                ++counts_[static_cast<std::size_t>(y * width_ + x)];
+        return inside == r;
+    }
+    int At(std::int64_t x, std::int64_t y) const { return counts_[static_cast<std::size_t>(y * width_ + x)]; }
+
+private:
+    std::int32_t width_, height_;
+    std::vector<int> counts_;
+};
+
+struct DamageCase {
+    const char* name;
+    TSize surface;     // {0, 0}: the client's size
+    unsigned written;  // the tiles the change writes: 1 for pnl1, 2 for pnl2, 4 for pnl3, 8 for pnl4
+    std::function<void(TProbeForm&)> before;  // where the tiles are before the paint measured
+    std::function<void(TProbeForm&)> change;
+};
+
+// The tiles' places, hidden ones empty.
+std::vector<TRect> PlacesOf(TProbeForm& f)
+{
+    std::vector<TRect> places;
+    for (TPanel* p : {f.pnl1, f.pnl2, f.pnl3, f.pnl4})
+        places.push_back(p->Visible() ? p->BoundsRect() : TRect{});
+    return places;
+}
+
+void Place(TPanel* p, std::int32_t left, std::int32_t top, bool visible = true)
+{
+    p->SetLeft(left);
+    p->SetTop(top);
+    p->SetVisible(visible);
+}
+
+// After changes to the tiles, one paint fills each pixel of the changed tiles' old and
+// new places (inside the client area and the surface) with the form's colour exactly
+// once, and no other pixel; its rectangles are disjoint, cover just those pixels, and
+// everything drawn lies inside them.
+TEST_F(FormkitOnX, PaintDamageFillsTheOldAndNewPlacesOnceInDisjointRectangles)
+{
+    const DamageCase cases[] = {
+        {"TileMovedFiveRight", {}, 1, nullptr, [](TProbeForm& f) { f.pnl1->SetLeft(97); }},
+        {"TileMovedAcrossAndDownBeforeOnePaint", {}, 1, nullptr,
+         [](TProbeForm& f) {
+             f.pnl1->SetLeft(102);
+             f.pnl1->SetTop(107);
+         }},
+        {"TileWrittenBackWhereItWas", {}, 1, nullptr,
+         [](TProbeForm& f) {
+             f.pnl1->SetLeft(97);
+             f.pnl1->SetLeft(96);
+         }},
+        {"GhostShownOverTheMovedTile", {}, 3, nullptr,
+         [](TProbeForm& f) {
+             f.pnl1->SetTop(97);
+             Place(f.pnl2, 120, 120);
+         }},
+        {"TileInFourPiecesAtTheCorners", {}, 15, [](TProbeForm& f) { Place(f.pnl1, -10, -10); },
+         [](TProbeForm& f) {
+             Place(f.pnl1, -20, -20);
+             Place(f.pnl2, 222, -20);
+             Place(f.pnl3, -20, 211);
+             Place(f.pnl4, 222, 211);
+         }},
+        {"GhostsHiddenAgain", {}, 15,
+         [](TProbeForm& f) {
+             Place(f.pnl1, -20, -20);
+             Place(f.pnl2, 222, -20);
+             Place(f.pnl3, -20, 211);
+             Place(f.pnl4, 222, 211);
+         },
+         [](TProbeForm& f) {
+             Place(f.pnl1, 5, 5);
+             f.pnl2->SetVisible(false);
+             f.pnl3->SetVisible(false);
+             f.pnl4->SetVisible(false);
+         }},
+        {"ColourChangedInPlace", {}, 1, nullptr, [](TProbeForm& f) { f.pnl1->SetColor(clGray); }},
+        {"SurfaceSmallerThanTheClient", {150, 140}, 1, nullptr, [](TProbeForm& f) { Place(f.pnl1, 120, 110); }},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProbeForm::resource = "TFORM1";
+        TProbeForm* form = nullptr;
+        Application->CreateForm(form);
+        ASSERT_NE(form, nullptr);
+        const TSize client{form->ClientWidth(), form->ClientHeight()};
+        const TSize surface = c.surface.Width ? c.surface : client;
+        RecordingCanvas settle;
+        if (c.before)
+            c.before(*form);
+        form->PaintDamage(settle, surface);
+        const std::vector<TRect> before = PlacesOf(*form);
+
+        c.change(*form);
+        const std::vector<TRect> after = PlacesOf(*form);
+        RecordingCanvas canvas;
+        const Painted painted = form->PaintDamage(canvas, surface);
+
+        // What should be painted: the tiles' old and new places, inside the client
+        // area and the surface.
+        const TRect area = Intersect({0, 0, client.Width, client.Height}, {0, 0, surface.Width, surface.Height});
+        PixelCounts wanted(client.Width, client.Height);
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (c.written & (1u << i)) {
+                wanted.Add(Intersect(before[i], area));
+                wanted.Add(Intersect(after[i], area));
+            }
+
+        TRect bounds;
+        for (std::size_t i = 0; i < painted.rects.size(); ++i) {
+            bounds = Union(bounds, painted.rects[i]);
+            for (std::size_t j = i + 1; j < painted.rects.size(); ++j)
+                EXPECT_FALSE(Overlaps(painted.rects[i], painted.rects[j])) << "rectangles " << i << " and " << j << " overlap";
+        }
+        EXPECT_EQ(painted.bounds, bounds) << "the bounds are not the box around the rectangles";
+
+        PixelCounts background(client.Width, client.Height), presented(client.Width, client.Height), drawn(client.Width, client.Height);
+        for (const TRect& r : painted.rects)
+            EXPECT_TRUE(presented.Add(r)) << "a rectangle reaches outside the client area";
+        for (const RecordingCanvas::Fill& f : canvas.fills) {
+            EXPECT_TRUE(drawn.Add(f.rect)) << "a fill reaches outside the client area";
+            if (f.color == clWhite)
+                background.Add(f.rect);
+        }
+        int wrong = 0;
+        for (std::int32_t y = 0; y < client.Height; ++y)
+            for (std::int32_t x = 0; x < client.Width; ++x) {
+                const int want = wanted.At(x, y) ? 1 : 0;
+                const bool inSurface = x < surface.Width && y < surface.Height;
+                if ((background.At(x, y) != want || presented.At(x, y) != want || (drawn.At(x, y) && !want) ||
+                     (!inSurface && drawn.At(x, y))) &&
+                    wrong++ < 3)
+                    ADD_FAILURE() << "pixel (" << x << "," << y << "): should be painted " << want
+                                  << " times; filled with the form's colour " << background.At(x, y)
+                                  << " times, in " << presented.At(x, y) << " of the rectangles, drawn on "
+                                  << drawn.At(x, y) << " times";
+            }
+        EXPECT_EQ(wrong, 0) << "pixels painted otherwise than once where the tiles were and are";
+        delete form;
     }
 }
 
