@@ -471,7 +471,7 @@ TEST(WithoutAnyDisplay, TheOneLineNamesWaylandAndX)
         std::vector<std::string> unset;
         std::vector<std::string> mentions;
     } cases[] = {
-        {"neither variable set", {}, {}, {"WAYLAND_DISPLAY is not set", "DISPLAY is not set"}},
+        {"neither variable set", {}, {}, {"neither WAYLAND_DISPLAY nor WAYLAND_SOCKET is set", "DISPLAY is not set"}},
         {"a Wayland name with no compositor",
          {{"WAYLAND_DISPLAY", "ostrevan-no-compositor-here"}, {"XDG_RUNTIME_DIR", dir}}, {},
          {"ostrevan-no-compositor-here", "DISPLAY is not set"}},
