@@ -149,6 +149,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartServer(false));
         Launch launch;
         if (!setup_.empty()) {
+            const Resolution& r = GetParam();
+            if (r.resource && r.resource != "Xft.dpi: " + std::to_string(r.dpi))
+                GTEST_SKIP() << "how the text of an Xft.dpi resource is read: only X has it";
             ASSERT_NO_FATAL_FAILURE(RunSetup());
             launch.command = Env("OSTREVAN_E2E_DPI_COMMAND");
         } else if (GetParam().resource) {
