@@ -66,6 +66,9 @@ struct Globals {
     std::vector<std::unique_ptr<Output>> outputs;
     // Client-side frames, made only when the compositor draws none.
     libdecor* decorContext = nullptr;
+    // Why libdecor cannot draw a frame here ("" when it can): the library or every
+    // plugin of its is missing. The compositor's frame, if it offers one, or none then.
+    std::string noDecor;
     // A failure seen inside a protocol callback, reported once back in the loop.
     std::string failure;
     // The open windows; each adds and removes itself.
@@ -78,6 +81,9 @@ struct Globals {
     std::int32_t LargestScale() const;
     WaylandWindow* FindWindow(const wl_surface* surface) const;
 };
+
+// Why libdecor cannot draw the window's frame here, or "" when it can (wayland_toplevel.cpp).
+std::string DecorUnavailable();
 
 // The seat's keyboard: keymap, modifier state and the repeat of a held key.
 class Keyboard {
@@ -121,10 +127,11 @@ private:
     int timerFd_ = -1;
 };
 
-// The window's toplevel role and its frame (wayland_toplevel.cpp). Where the compositor
-// offers server-side decorations the surface is a plain xdg_toplevel that asks for them;
-// elsewhere libdecor owns the toplevel and draws the frame. Either way the window hears
-// of each configure's size and of the close request.
+// The window's toplevel role and its frame (wayland_toplevel.cpp). libdecor owns the
+// toplevel where a plugin of its can draw a frame, and draws one whenever the compositor
+// says the client should; without libdecor the surface is a plain xdg_toplevel asking
+// for the compositor's frame. Either way the window hears of each configure's size and
+// of the close request.
 class Toplevel {
 public:
     Toplevel(Globals& globals, WaylandWindow& window);
@@ -150,6 +157,9 @@ private:
     static void OnToplevelClose(void* data, xdg_toplevel*);
     static void OnToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
     static void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+    // Only a plain toplevel has its own decoration object, and only without libdecor:
+    // a compositor that answers "client side" then gets no frame, there being nothing
+    // to draw one with.
     static void OnDecorationMode(void*, zxdg_toplevel_decoration_v1*, std::uint32_t) {}
     static void OnDecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
     static void OnDecorClose(libdecor_frame* frame, void* data);

@@ -164,9 +164,7 @@ WaylandBackend::WaylandBackend() : keyboard_(globals_)
     if (!globals_.compositor || !globals_.shm || !globals_.wmBase)
         throw EPlatformError(std::string("the Wayland compositor offers no ") +
                              (!globals_.compositor ? "wl_compositor" : !globals_.shm ? "wl_shm" : "xdg_wm_base"));
-    // The frame is the client's to draw only where the compositor draws none.
-    if (!globals_.decorations)
-        decor.Load();
+    globals_.noDecor = DecorUnavailable();
 }
 
 WaylandBackend::~WaylandBackend()

@@ -1,17 +1,91 @@
 // SPDX-License-Identifier: MIT
-// The window's toplevel role and its frame. Where the compositor offers server-side
-// decorations (zxdg_decoration_manager_v1: sway, KDE) the window is a plain
-// xdg_toplevel and asks for them; elsewhere (weston, GNOME) libdecor owns the toplevel
-// and draws the frame, and the configure and close events come through its callbacks.
+// The window's toplevel role and its frame. libdecor owns the toplevel wherever one of
+// its plugins can draw a frame: it asks the compositor which side draws the frame
+// (zxdg_decoration_manager_v1, where offered: sway, KDE) and follows the answer at
+// every configure, drawing its own where the compositor says the client should
+// (weston and GNOME, which offer no server-side frame; cage; sway after "border csd").
+// The configure and close events then come through its callbacks. Without libdecor or
+// a plugin the window is a plain xdg_toplevel asking for the compositor's frame, and
+// has none where the compositor draws none.
 #include "formkit/errors.h"
 #include "formkit/wayland/wayland.h"
 
 #include "xdg-decoration-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <libdecor.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
 namespace formkit::wayland {
+
+namespace {
+
+// Where libdecor looks for its plugins: LIBDECOR_PLUGIN_DIR's folders, else the one
+// beside the library itself (libdir/libdecor/plugins-1).
+std::vector<std::string> DecorPluginDirs()
+{
+    std::vector<std::string> dirs;
+    if (const char* env = std::getenv("LIBDECOR_PLUGIN_DIR")) {
+        std::stringstream list(env);
+        for (std::string dir; std::getline(list, dir, ':');)
+            if (!dir.empty())
+                dirs.push_back(dir);
+        return dirs;
+    }
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(libdecor_new), &info) && info.dli_fname) {
+        const std::string library = info.dli_fname;
+        dirs.push_back(library.substr(0, library.rfind('/') + 1) + "libdecor/plugins-1");
+    }
+    return dirs;
+}
+
+// True if the folder holds a plugin that loads and describes itself as libdecor's. It
+// stays loaded: libdecor opens the same one again.
+bool HoldsDecorPlugin(const std::string& dir)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (found || name.size() < 4 || name.compare(name.size() - 3, 3, ".so") != 0)
+            continue;
+        if (void* plugin = dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            found = dlsym(plugin, "libdecor_plugin_description") != nullptr;
+            if (!found)
+                dlclose(plugin);
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string DecorUnavailable()
+{
+    try {
+        decor.Load();
+    } catch (const EPlatformError& e) {
+        return e.what();
+    }
+    const std::vector<std::string> dirs = DecorPluginDirs();
+    std::string where;
+    for (const std::string& dir : dirs) {
+        if (HoldsDecorPlugin(dir))
+            return "";
+        where += (where.empty() ? "" : ":") + dir;
+    }
+    return "libdecor has no plugin to draw it with" + (where.empty() ? std::string() : " in " + where) +
+           " (Debian: libdecor-0-plugin-1-cairo)";
+}
 
 namespace {
 
@@ -40,10 +114,13 @@ libdecor_frame_interface Toplevel::kDecorFrameInterface = {
 Toplevel::Toplevel(Globals& globals, WaylandWindow& window) : globals_(globals), window_(window)
 {
     try {
-        if (globals_.decorations)
-            MakePlain();
-        else
+        if (globals_.noDecor.empty()) {
             MakeDecorated();
+        } else {
+            MakePlain();
+            if (!globals_.decorations)
+                std::fprintf(stderr, "%s: the window has no frame: %s\n", ProgramName().c_str(), globals_.noDecor.c_str());
+        }
     } catch (...) {
         Destroy();
         throw;

@@ -14,7 +14,8 @@ program=$1
 shift
 logs=$(mktemp -d /tmp/ostrevan-valgrind-XXXXXX)
 trap 'rm -rf "$logs"' EXIT
-export OSTREVAN_E2E_COMMAND="valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite,indirect \
+export OSTREVAN_E2E_COMMAND="valgrind --tool=memcheck --suppressions=$(cd "$(dirname "$0")" && pwd)/libdecor.supp \
+--leak-check=full --show-leak-kinds=definite,indirect \
 --errors-for-leak-kinds=definite,indirect --error-exitcode=97 --log-file=$logs/memcheck.%p.log $program"
 status=0
 for suite in "$@"; do

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -85,6 +86,63 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
     std::set<model::Rgb> colours(bar->pixels.begin(), bar->pixels.end());
     EXPECT_GT(colours.size(), 2u) << "the title bar is blank";
     EXPECT_TRUE(program.Running()) << e2e::ReadFileText(dir + "/program.log");
+}
+
+// Without a plugin libdecor can draw no frame (one that is installed on its own, or a
+// LIBDECOR_PLUGIN_DIR with none): the window shows without one, the program says so in
+// one line, and goes on running.
+TEST(ProgramOnWeston, WithoutAFramePluginShowsNoFrameAndSaysSoInOneLine)
+{
+    OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } cleanup{dir};
+    const std::string noPlugins = dir + "/no-plugins";
+    std::filesystem::create_directory(noPlugins);
+
+    WestonSession weston(dir);
+    e2e::SpawnOptions o;
+    o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
+    o.setEnv = weston.ClientEnvironment();
+    o.setEnv.emplace_back("LIBDECOR_PLUGIN_DIR", noPlugins);
+    o.unsetEnv = {"DISPLAY", "WAYLAND_SOCKET"};
+    o.outputPath = dir + "/program.out";
+    o.errorPath = dir + "/program.err";
+    e2e::ChildProcess program(o);
+    const std::optional<WestonView> client = weston.WaitForToplevel(kAppId, program, 20s);
+    ASSERT_TRUE(client) << "weston shows no toplevel of the program\n"
+                        << e2e::ReadFileText(dir + "/program.err") << weston.Log();
+    EXPECT_EQ(client->width, 242);
+    EXPECT_EQ(client->height, 242);
+    const model::Picture want = model::FieldModel{}.Render();
+    std::optional<model::Picture> got;
+    e2e::WaitUntil(5s, [&] {
+        const std::optional<model::Picture> shot = weston.Screenshot();
+        if (!shot || client->x < 0 || client->y < 0 || client->x + 242 > shot->width || client->y + 242 > shot->height)
+            return false;
+        got = Crop(*shot, client->x, client->y, 242, 242);
+        return *got == want;
+    }, 100ms);
+    ASSERT_TRUE(got) << "no screenshot of the client area";
+    EXPECT_EQ(*got, want) << model::DescribeDifference(*got, want);
+    for (const WestonView& v : weston.Views())
+        EXPECT_FALSE(v.pid == client->pid && v.role == "wl_subsurface") << "a frame's surface at " << v.x << "," << v.y;
+    ASSERT_TRUE(program.Running()) << "the program " << e2e::DescribeWaitStatus(*program.ExitStatus()) << "\n"
+                                   << e2e::ReadFileText(dir + "/program.err");
+    const std::string err = e2e::ReadFileText(dir + "/program.err");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
+    EXPECT_NE(err.find("no frame"), std::string::npos) << err;
+    EXPECT_NE(err.find("plugin"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// The window's frame on sway: sway's own, libdecor's once sway tells the window to draw
+// its own ("border csd"), and sway's again after; and none of libdecor's to be had (no
+// plugin), where sway's frame serves and keys and close work as ever. The fixture is
+// ProgramOnSway (program_on_sway.h).
+#include "program_on_sway.h"
+
+#include "weston_session.h"  // Crop
+#include "../e2e/x_session.h"  // WaitUntil
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <set>
+
+namespace wl {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Criteria() { return std::string("[app_id=\"") + kAppId + "\"] "; }
+
+// "border csd" hands the frame to the window: libdecor's title bar shows above the
+// client area, which keeps its size and picture; "border normal" hands it back, and
+// libdecor's goes. Closed while libdecor's frame shows, the program ends with status 0.
+TEST_F(ProgramOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    FieldModel model;
+    ASSERT_TRUE(Type(model, model::kRight, kCtrl));
+    ASSERT_TRUE(ShowsModel(model, "before the frame changes", false, 10s));
+    ASSERT_GT(view_->titleBar, 0) << "no title bar of sway's at start";
+
+    ASSERT_TRUE(sway_->Command(Criteria() + "border csd"));
+    std::optional<View> framed;
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
+        framed = sway_->FindView(kAppId);
+        return framed && framed->titleBar == 0 && framed->client.height > 242;
+    })) << "sway still draws the frame, or the window drew none of its own"
+        << (framed ? ": client " + std::to_string(framed->client.width) + "x" + std::to_string(framed->client.height) +
+                         ", sway's title bar " + std::to_string(framed->titleBar)
+                   : std::string());
+    // The window's geometry is now libdecor's frame and the client area under its title.
+    const Picture want = model.Render();
+    std::optional<Picture> whole;
+    int bar = 0;
+    const bool shows = e2e::WaitUntil(5s, [&] {
+        framed = sway_->FindView(kAppId);
+        if (!framed || framed->client.width < 242)
+            return false;
+        whole = sway_->Grab(framed->client);
+        if (!whole)
+            return false;
+        const int left = (framed->client.width - 242) / 2;
+        bar = framed->client.height - 242 - left;
+        return bar > 0 && Crop(*whole, left, bar, 242, 242) == want;
+    }, 50ms);
+    ASSERT_TRUE(shows) << "libdecor's frame does not hold the client area's picture"
+                       << (whole ? ": " + model::DescribeRegions(*whole) : std::string()) << ProgramOutput();
+    const Picture title = Crop(*whole, 0, 0, whole->width, bar);
+    const std::set<model::Rgb> colours(title.pixels.begin(), title.pixels.end());
+    EXPECT_GT(colours.size(), 2u) << "libdecor's title bar is blank";
+    std::printf("libdecor's frame on sway: %dx%d around the 242x242 client, a %d-pixel title bar\n",
+                framed->client.width, framed->client.height, bar);
+
+    ASSERT_TRUE(sway_->Command(Criteria() + "border normal"));
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
+        const std::optional<View> v = sway_->FindView(kAppId);
+        return v && v->titleBar > 0 && v->client.width == 242 && v->client.height == 242;
+    })) << "libdecor's frame stayed after sway took the frame back";
+    ASSERT_TRUE(ShowsModel(model, "sway's frame again"));
+    ASSERT_TRUE(Type(model, model::kDown));
+    ASSERT_TRUE(ShowsModel(model, "Down with sway's frame again"));
+
+    ASSERT_TRUE(sway_->Command(Criteria() + "border csd"));
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
+        const std::optional<View> v = sway_->FindView(kAppId);
+        return v && v->titleBar == 0 && v->client.height > 242;
+    })) << "no frame of libdecor's the second time";
+    ASSERT_TRUE(sway_->Command(Criteria() + "kill"));
+    const std::optional<int> status = program_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+}
+
+// No plugin for libdecor (LIBDECOR_PLUGIN_DIR an empty folder): sway's frame serves, so
+// nothing is said; keys and close work as ever.
+TEST_F(ProgramOnSway, WithoutAFramePluginKeysAndCloseStillWork)
+{
+    std::string noPlugins;
+    ASSERT_NO_FATAL_FAILURE(Start(1, [&](e2e::SpawnOptions& o) {
+        noPlugins = std::filesystem::path(o.outputPath).parent_path().string() + "/no-plugins";
+        std::filesystem::create_directory(noPlugins);
+        o.setEnv.emplace_back("LIBDECOR_PLUGIN_DIR", noPlugins);
+    }));
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    EXPECT_GT(view_->titleBar, 0) << "no title bar of sway's";
+    ASSERT_TRUE(Type(model, {{model::kRight, kCtrl}, {model::kUp, kShift | kAlt}}));
+    ASSERT_TRUE(ShowsModel(model, "after Ctrl+Right and Shift+Alt+Up"));
+    ASSERT_TRUE(sway_->Command(Criteria() + "kill"));
+    const std::optional<int> status = program_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+    EXPECT_EQ(e2e::ReadFileText(dir_ + "/program.err"), "") << "sway draws the frame: nothing to say";
+}
+
+}  // namespace
+}  // namespace wl
