@@ -25,9 +25,10 @@ struct X11Display {
     Display* dpy = nullptr;
     Window root = None;
     // The visual the windows use, its depth and a colormap for it: the screen's
-    // default where that is TrueColor, else the best TrueColor visual the screen
-    // offers with a colormap of its own, else the default visual, whose colormap the
-    // colours are allocated from.
+    // default where that is TrueColor; else a TrueColor visual the screen offers,
+    // with a colormap of its own, unless it cannot show every colour exactly and the
+    // default visual's colormap can; else the default visual, whose colormap the
+    // colours are allocated from (x11_visual.cpp).
     Visual* visual = nullptr;
     int depth = 0;
     Colormap colormap = None;

@@ -32,10 +32,21 @@ std::optional<XVisualInfo> BestTrueColor(Display* dpy)
     return best;
 }
 
+// Whether every 8-bit colour has a pixel of exactly its value: 8 bits or more in
+// each channel.
+bool ShowsEveryColour(const XVisualInfo& v)
+{
+    return std::popcount(v.red_mask) >= 8 && std::popcount(v.green_mask) >= 8 && std::popcount(v.blue_mask) >= 8;
+}
+
 }  // namespace
 
-// The default visual where it is TrueColor (a DirectColor default shows what its
-// colormap holds, which is not the colour a pixel names).
+// The colours the layout names are shown exactly where the screen can: with the
+// default visual where it is TrueColor; else with a TrueColor visual of 8 bits a
+// channel (a DirectColor default shows what its colormap holds, which is not the
+// colour a pixel names); else with a default PseudoColor visual whose colormap
+// holds 8 significant bits a channel, the colours allocated from it; else as near as
+// the TrueColor visual of most colour bits comes.
 void ChooseVisual(X11Display& d)
 {
     const int screen = DefaultScreen(d.dpy);
@@ -44,7 +55,9 @@ void ChooseVisual(X11Display& d)
     d.colormap = DefaultColormap(d.dpy, screen);
     if (d.visual->c_class == TrueColor)
         return;
-    if (const auto best = BestTrueColor(d.dpy)) {
+    const auto best = BestTrueColor(d.dpy);
+    const bool exactColormap = d.visual->c_class == PseudoColor && d.visual->bits_per_rgb >= 8;
+    if (best && (ShowsEveryColour(*best) || !exactColormap)) {
         d.visual = best->visual;
         d.depth = best->depth;
         d.colormap = XCreateColormap(d.dpy, d.root, d.visual, AllocNone);

@@ -121,6 +121,35 @@ INSTANTIATE_TEST_SUITE_P(Program, EveryScreen,
                                            ScreenCase{"Depth30", "1024x768x30", nullptr}),
                          [](const auto& info) { return info.param.name; });
 
+// A screen of 8 bits whose default visual has a colormap (PseudoColor) shows the
+// layout's colours exactly through colours allocated from it, where its TrueColor
+// visual (3, 3 and 2 bits a channel) would show teal as (0, 146, 170): the window
+// shows the model's picture pixel for pixel.
+class ColormapScreen : public ProgramSession, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(ColormapScreen, ShowsTheLayoutsColoursExactly)
+{
+    XServerOptions options;
+    options.screen = GetParam().screen;
+    if (GetParam().visualClass)
+        options.extraArgs = {"-cc", GetParam().visualClass};
+    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    ASSERT_TRUE(WaitForPicture(model, "at start"));
+    for (int i = 0; i < 10; ++i)
+        Type(model, kLeft, kCtrl);
+    for (int i = 0; i < 10; ++i)
+        Type(model, kUp, kShift);
+    ASSERT_TRUE(WaitForPicture(model, "with the tile in four pieces"));
+    EXPECT_EQ(ProgramStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ColormapScreen,
+                         ::testing::Values(ScreenCase{"Depth8ServersDefault", "1024x768x8", nullptr},
+                                           ScreenCase{"Depth8PseudoColorAsked", "1024x768x8", "3"}),
+                         [](const auto& info) { return info.param.name; });
+
 // ---- The window destroyed by another client.
 
 enum class Destroyer { kXdotool, kOwnRequest };
