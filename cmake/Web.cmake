@@ -15,7 +15,11 @@ target_link_options(ostrevan PRIVATE
     -sINCOMING_MODULE_JS_API=print,printErr,onAbort
     --pre-js ${page}/ostrevan_page.js)
 set_property(TARGET ostrevan APPEND PROPERTY LINK_DEPENDS ${page}/ostrevan_page.js)
-add_custom_command(TARGET ostrevan POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page}/index.html ${PROJECT_SOURCE_DIR}/app/ostrevan.ico
-            $<TARGET_FILE_DIR:ostrevan>
+# The page and the icon beside the module, copied again whenever they change.
+set(site ${CMAKE_BINARY_DIR}/app)
+add_custom_command(OUTPUT ${site}/index.html ${site}/ostrevan.ico
+    COMMAND ${CMAKE_COMMAND} -E copy ${page}/index.html ${PROJECT_SOURCE_DIR}/app/ostrevan.ico ${site}
+    DEPENDS ${page}/index.html ${PROJECT_SOURCE_DIR}/app/ostrevan.ico
     VERBATIM)
+add_custom_target(ostrevan_page DEPENDS ${site}/index.html ${site}/ostrevan.ico)
+add_dependencies(ostrevan ostrevan_page)

@@ -54,10 +54,11 @@ EM_JS(void, WebObserveSize, (), {
         var size = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
         var width = size ? size.inlineSize : Math.round(e.contentRect.width * devicePixelRatio);
         var height = size ? size.blockSize : Math.round(e.contentRect.height * devicePixelRatio);
-        if (width !== f.canvas.width || height !== f.canvas.height) {
-            f.canvas.width = width;
-            f.canvas.height = height;
-        }
+        // The box is hidden until the window is shown; its size then is not the field's.
+        if (f.box.hidden || (width === f.canvas.width && height === f.canvas.height))
+            return;
+        f.canvas.width = width;
+        f.canvas.height = height;
         _formkit_web_resized(width, height);
     });
     try {
@@ -205,15 +206,17 @@ public:
     }
 
     // Paints what the handlers left since the last frame and puts it on the canvas.
+    // Damage raised while painting (the exposure, say) is painted by this same paint,
+    // so the frame stays requested until it is done.
     void Paint()
     {
-        frameRequested_ = false;
         if (exposeAll_) {
             exposeAll_ = false;
             events_.Exposed({0, 0, client_.Width, client_.Height});
         }
         SurfaceCanvas canvas(pixels_, surface_.Width);
         const Painted painted = events_.PaintDamage(canvas, surface_);
+        frameRequested_ = false;
         rects_.clear();
         for (const TRect& r : painted.rects)
             rects_.insert(rects_.end(), {static_cast<int>(r.Left), static_cast<int>(r.Top),

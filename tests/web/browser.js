@@ -119,8 +119,70 @@ const modifierKeys = {
     RightAlt: { code: "AltRight", key: "Alt", vk: 18, bit: 1, location: 2 },
 };
 
-let browser, page, cdp, server;
+let browser, page, cdp, server, watch;
+
+// Runs in the page from its first line: counts the canvas's putImageData calls, and
+// the animation frames in which any were made.
+function CountPuts() {
+    const counts = window.putCounts = { puts: 0, frames: 0 };
+    let frame = 0, counted = -1;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+        counts.puts++;
+        if (counted !== frame) {
+            counted = frame;
+            counts.frames++;
+        }
+        return put.apply(this, args);
+    };
+    const next = () => requestAnimationFrame(() => { ++frame; next(); });
+    next();
+}
+
+// Runs in the page from its first line (the benchmark's watch): after every frame it
+// compares the field's pixels with the picture it waits for, and notes when they first
+// agree; its keydown listener, the page's first, notes each key's time stamp.
+function Checker(first) {
+    const watch = window.benchWatch = { loaded: -1, latency: -1, want: first, keyAt: -1 };
+    function Holds(want) {
+        const canvas = document.getElementById("field"), box = document.getElementById("box");
+        if (!canvas || (box && box.hidden) || canvas.width * canvas.height !== want.length)
+            return false;
+        const d = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 0; i < want.length; ++i)
+            if (((d[i * 4] << 16) | (d[i * 4 + 1] << 8) | d[i * 4 + 2]) !== want[i])
+                return false;
+        return true;
+    }
+    function AfterFrame() {
+        requestAnimationFrame(() => setTimeout(() => {
+            const now = performance.now();
+            if (watch.want && Holds(watch.want)) {
+                if (watch.loaded < 0)
+                    watch.loaded = now;
+                else if (watch.keyAt >= 0 && watch.latency < 0)
+                    watch.latency = now - watch.keyAt;
+                watch.want = null;
+            }
+            AfterFrame();
+        }, 0));
+    }
+    watch.expect = want => { watch.want = want; watch.latency = -1; watch.keyAt = -1; };
+    addEventListener("keydown", e => { if (watch.keyAt < 0) watch.keyAt = e.timeStamp; }, true);
+    AfterFrame();
+}
 const consoleLines = [];
+
+// The browser's one tab: a second one would take the page's place on Ctrl+Tab.
+async function EnsurePage() {
+    if (page)
+        return;
+    page = (await browser.pages())[0] || await browser.newPage();
+    await page.evaluateOnNewDocument(CountPuts);
+    page.on("console", m => consoleLines.push(m.type() + ": " + m.text()));
+    page.on("pageerror", e => consoleLines.push("pageerror: " + e.message));
+    cdp = await page.createCDPSession();
+}
 
 async function KeyEvent(type, k, modifiers, autoRepeat = false) {
     const printable = k.key.length === 1;
@@ -148,18 +210,13 @@ async function FieldRect() {
 const commands = {
     // open PATH: opens the served page and waits until the field is on view and painted.
     async open(where) {
-        // The browser's one tab: a second one would take the page's place on Ctrl+Tab.
-        if (!page) {
-            page = (await browser.pages())[0] || await browser.newPage();
-            page.on("console", m => consoleLines.push(m.type() + ": " + m.text()));
-            page.on("pageerror", e => consoleLines.push("pageerror: " + e.message));
-            cdp = await page.createCDPSession();
-        }
+        await EnsurePage();
         consoleLines.length = 0;
         await page.goto(`http://127.0.0.1:${server.address().port}/${where}`);
         await page.waitForFunction(() => {
             const box = document.getElementById("box"), status = document.getElementById("status");
-            return (box && !box.hidden) || (status && status.textContent);
+            const field = document.getElementById("field");
+            return (field && !(box && box.hidden)) || (status && status.textContent);
         }, { timeout: 10000 });
         await Settle();
         return "ok";
@@ -227,7 +284,9 @@ const commands = {
                      scrollMaxY: document.documentElement.scrollHeight - innerHeight,
                      focus: document.activeElement ? document.activeElement.id : "",
                      status: (document.getElementById("status") || {}).textContent || "",
-                     canvas: canvas ? [canvas.width, canvas.height] : [], ratio: devicePixelRatio };
+                     canvas: canvas ? [canvas.width, canvas.height] : [], ratio: devicePixelRatio,
+                     puts: window.putCounts ? window.putCounts.puts : -1,
+                     putFrames: window.putCounts ? window.putCounts.frames : -1 };
         });
         s.pages = (await browser.pages()).length;
         s.console = consoleLines;
@@ -237,6 +296,30 @@ const commands = {
     async wait(ms) {
         await new Promise(done => setTimeout(done, Number(ms)));
         return "ok";
+    },
+    // timeload PAGE PICTURE: loads the page with a watch on its field (the checker below)
+    // and answers with the milliseconds from navigation to the first frame after which
+    // the field holds the picture (a grab's file), then "seen" once a grab agrees.
+    async timeload(where, pictureFile) {
+        const want = Array.from(new Uint32Array(fs.readFileSync(pictureFile).buffer.slice(0)));
+        await EnsurePage();
+        if (watch)
+            await page.removeScriptToEvaluateOnNewDocument(watch.identifier);
+        watch = await page.evaluateOnNewDocument(Checker, want);
+        await page.goto(`http://127.0.0.1:${server.address().port}/${where}`);
+        await page.waitForFunction(() => window.benchWatch && window.benchWatch.loaded >= 0, { timeout: 20000 });
+        return "ok " + (await page.evaluate(() => window.benchWatch.loaded));
+    },
+    // timekey CODE KEY VK PICTURE: sends the key once the field holds what it shows now
+    // and answers with the milliseconds from the key-down's time stamp to the first
+    // frame after which the field holds the picture.
+    async timekey(code, key, vk, pictureFile) {
+        const want = Array.from(new Uint32Array(fs.readFileSync(pictureFile).buffer.slice(0)));
+        await page.evaluate(w => window.benchWatch.expect(w), want);
+        await KeyEvent("down", { code, key, vk: Number(vk) }, 0);
+        await KeyEvent("up", { code, key, vk: Number(vk) }, 0);
+        await page.waitForFunction(() => window.benchWatch.latency >= 0, { timeout: 10000, polling: 5 });
+        return "ok " + (await page.evaluate(() => window.benchWatch.latency));
     },
     async quit() {
         return "ok";

@@ -132,6 +132,33 @@ TEST_F(BrowserTest, OpensWithTheFieldSquaredAndTheTileCentred)
     EXPECT_EQ(Field(state, "console"), "[]") << state;
 }
 
+// The canvas is drawn once per animation frame at most, only where something changed:
+// the start picture in one frame, one key in one more, and a burst of keys in no more
+// frames than keys, each frame a state the handlers left, the last one the model's.
+TEST_F(BrowserTest, PaintsOncePerFrameAndOnlyWhatChanged)
+{
+    StartBrowser();
+    FieldModel model;
+    ExpectPicture(model, "at start");
+    browser_->Command("wait 200");
+    std::string state = browser_->State();
+    EXPECT_EQ(Field(state, "putFrames"), "1") << "the start picture should take one frame: " << state;
+    EXPECT_EQ(Field(state, "puts"), "1") << "and one put of the whole field: " << state;
+    browser_->Press(kRight, 1, kNoModifier);
+    HandlerGets(model, kRight, kNoModifier);
+    ExpectPicture(model, "after one Right");
+    state = browser_->State();
+    EXPECT_EQ(Field(state, "putFrames"), "2") << "one key should take one frame: " << state;
+    // The tile's old and new places overlap: one rectangle.
+    EXPECT_EQ(Field(state, "puts"), "2") << state;
+    browser_->Press(kDown, 40, kNoModifier);
+    for (int i = 0; i < 40; ++i)
+        HandlerGets(model, kDown, kNoModifier);
+    ExpectPicture(model, "after a burst of 40 Down");
+    state = browser_->State();
+    EXPECT_LE(std::stoi(Field(state, "putFrames")), 2 + 40) << state;
+}
+
 // A held key: the first key-down and every auto-repeat each move the tile a full step.
 TEST_F(BrowserTest, EveryAutoRepeatIsAKeyDown)
 {
