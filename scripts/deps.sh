@@ -16,9 +16,9 @@ OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES sway wtype grim weston wayland-u
 # dpkg-shlibdeps, and file, which CPack finds the programs with.
 OSTREVAN_PACKAGE_PACKAGES="dpkg-dev file"
 # Packages the web build and its browser tests need on top of the tests': Debian's
-# emscripten (its node and acorn come with it) and chromium; npm, for puppeteer-core,
-# see ostrevan_ensure_npm.
-OSTREVAN_WEB_PACKAGES="emscripten chromium nodejs"
+# emscripten (its node and acorn come with it), chromium and firefox-esr; npm, for
+# puppeteer-core, see ostrevan_ensure_npm.
+OSTREVAN_WEB_PACKAGES="emscripten chromium firefox-esr nodejs"
 # Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # Packages the Windows build and its screen tests under Wine need on top of the tests'

@@ -181,10 +181,18 @@ async function EnsurePage() {
     await page.evaluateOnNewDocument(CountPuts);
     page.on("console", m => consoleLines.push(m.type() + ": " + m.text()));
     page.on("pageerror", e => consoleLines.push("pageerror: " + e.message));
-    cdp = await page.createCDPSession();
+    // Firefox is reached over WebDriver BiDi, which has no DevTools session: keys then
+    // go through puppeteer's keyboard (BiDi key actions), by the key's place.
+    cdp = await page.createCDPSession().catch(() => null);
 }
 
 async function KeyEvent(type, k, modifiers, autoRepeat = false) {
+    if (!cdp) {
+        // BiDi's key actions name a key by its value; the keypad's arrows are the arrows.
+        const name = k.key.startsWith("Arrow") ? k.key : k.code;
+        await (type === "down" ? page.keyboard.down(name) : page.keyboard.up(name));
+        return;
+    }
     const printable = k.key.length === 1;
     const event = { type: type === "down" ? (printable && !(modifiers & 3) ? "keyDown" : "rawKeyDown") : "keyUp",
                     modifiers, code: k.code, key: k.key, windowsVirtualKeyCode: k.vk, nativeVirtualKeyCode: k.vk,
