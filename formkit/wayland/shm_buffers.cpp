@@ -106,9 +106,9 @@ void ShmBuffer::Fit(TSize size, const wl_buffer_listener* listener, void* data)
         return;
     if (buffer_)
         wl_buffer_destroy(buffer_);
+    size_ = size;
     buffer_ = wl_shm_pool_create_buffer(pool_, 0, size.Width, size.Height, Stride(), WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(buffer_, listener, data);
-    size_ = size;
 }
 
 void ShmCanvas::FillRect(const TRect& r, TColor c)
@@ -161,7 +161,8 @@ std::optional<std::size_t> SurfaceBuffers::FreeSlot()
 }
 
 // Makes the buffer's memory big enough and its wl_buffer the given size; new memory
-// shows the form's colour and has missed every picture so far.
+// shows the form's colour and has missed every picture so far, and so has memory whose
+// rows take a new width.
 bool SurfaceBuffers::Prepare(std::size_t slot, TSize size, std::string& why)
 {
     ShmBuffer& b = buffers_[slot];
@@ -169,6 +170,8 @@ bool SurfaceBuffers::Prepare(std::size_t slot, TSize size, std::string& why)
         book_.Forget(slot);
         if (!b.Allocate(shm_, *grown, fill_, why))
             return false;
+    } else if (b.Size().Width != size.Width) {
+        book_.Forget(slot);
     }
     b.Fit(size, &kListener, this);
     return true;

@@ -61,7 +61,9 @@ public:
     TSize Size() const { return size_; }
     wl_buffer* Buffer() const { return buffer_; }
     std::uint8_t* Row(std::int64_t y) const { return memory_.Data() + y * Stride(); }
-    std::int32_t Stride() const { return capacity_.Width * 4; }
+    // Rows as wide as the wl_buffer, not the memory: KWin 5.27 shows a buffer whose
+    // stride is wider than its width sheared, as if its rows were packed.
+    std::int32_t Stride() const { return size_.Width * 4; }
 
 private:
     void Free();
