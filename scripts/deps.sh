@@ -12,6 +12,11 @@ OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x1
 # The Wayland screen tests on top: the compositors (sway, weston headless), wtype's
 # virtual keyboard, grim's screenshots, and what the floor client is built from.
 OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES sway wtype grim weston wayland-utils util-linux libwayland-dev libwayland-bin libxkbcommon-dev wayland-protocols pkg-config"
+# KDE's compositor headless for the same tests: KWin with its Breeze frame, the fake-input
+# protocol the tests' typist speaks, a private D-Bus (libdbus for the tests' client of
+# KWin's screenshot and scripting interfaces), and kscreen-doctor with Qt's Wayland
+# platform to change the scale while the program runs.
+OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES kwin-wayland kwin-style-breeze plasma-wayland-protocols dbus-daemon libdbus-1-dev libkf5screen-bin qtwayland5"
 # Packages that make the Debian package on top of the build: dpkg-buildflags and
 # dpkg-shlibdeps, and file, which CPack finds the programs with.
 OSTREVAN_PACKAGE_PACKAGES="dpkg-dev file"
