@@ -28,7 +28,8 @@ std::string Reason(std::string_view soname)
 
 void* OpenSharedLibrary(const char* soname)
 {
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    // Lazily bound, as a linked library would be: only the functions called are resolved.
+    void* library = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
     if (!library)
         throw EPlatformError(std::string("cannot load ") + soname + ": " + Reason(soname));
     return library;
