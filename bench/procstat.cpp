@@ -5,6 +5,7 @@
 #include <elf.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -64,6 +65,32 @@ ProcCounters ReadCounters(pid_t pid)
 long PeakRssKb(pid_t pid)
 {
     return static_cast<long>(StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM"));
+}
+
+ResidentSplit SplitResident(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    ResidentSplit r;
+    if (!in)
+        return r;
+    r.ownKb = r.librariesKb = 0;
+    bool library = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            (library ? r.librariesKb : r.ownKb) += std::atol(line.c_str() + 4);
+            continue;
+        }
+        // A mapping's first line: address range, permissions, offset, device, inode, path.
+        const std::size_t dash = line.find('-');
+        if (dash == std::string::npos || dash == 0 || line.find(' ') < dash || line.find(':') < dash)
+            continue;
+        const std::size_t slash = line.find('/');
+        const std::string path = slash == std::string::npos ? "" : line.substr(slash);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        library = name.find(".so") != std::string::npos;
+    }
+    return r;
 }
 
 double TicksToMs(long long ticks) { return 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)); }

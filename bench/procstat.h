@@ -20,6 +20,14 @@ struct ProcCounters {
 
 ProcCounters ReadCounters(pid_t pid);
 long PeakRssKb(pid_t pid);       // VmHWM; -1 if unreadable
+
+// Resident memory now, split: the program's own (its executable's pages, heap, stack
+// and other anonymous memory) and the shared libraries' pages it has mapped.
+struct ResidentSplit {
+    long ownKb = -1;
+    long librariesKb = -1;
+};
+ResidentSplit SplitResident(pid_t pid);
 double TicksToMs(long long ticks);
 
 struct BinarySize {

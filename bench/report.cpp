@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace bench {
@@ -63,8 +64,20 @@ void StartUpRows(const SuiteResult& r, std::vector<Row>& rows)
 {
     char shade[16];
     std::snprintf(shade, sizeof shade, "#%06X", r.shade);
-    rows.push_back(RatioRow("start-up, exec to tile on screen, median", Median(r.startProgram), Median(r.startFloor), Ms, 1.5));
+    rows.push_back(RatioRow("start-up, exec to tile on screen, median", Median(r.startProgram), Median(r.startFloor), Ms, 1.1));
     rows.push_back(Line("  launches", Count(static_cast<long>(r.startProgram.size())), Count(static_cast<long>(r.startFloor.size()))));
+    const auto& P = r.phasesProgram;
+    const auto& F = r.phasesFloor;
+    if (!P.pictureMs.empty() && !F.pictureMs.empty()) {
+        const std::string n = Count(static_cast<long>(P.pictureMs.size()));
+        rows.push_back(Line("  start recorded by the server (" + n + " launches each): medians"));
+        for (const auto& [what, p, f] : {std::tuple{"    exec to connected", &P.connectedMs, &F.connectedMs},
+                                         std::tuple{"    exec to the window's map request", &P.mappedMs, &F.mappedMs},
+                                         std::tuple{"    exec to the whole start picture", &P.pictureMs, &F.pictureMs}})
+            rows.push_back(Line(what, Ms(Median(*p)), Ms(Median(*f)), Times(Median(*p) / Median(*f))));
+        rows.push_back(Line("    round trips before the first drawing request (strace)", Fixed(Median(P.roundTrips), 0),
+                            Fixed(Median(F.roundTrips), 0)));
+    }
     rows.push_back(Line("  bevel shadow colour seen", shade, "#808080"));
 }
 
@@ -72,7 +85,7 @@ void LatencyRows(const SuiteResult& r, std::vector<Row>& rows)
 {
     const LatencyLog& P = r.program;
     const LatencyLog& F = r.floor;
-    rows.push_back(RatioRow("key to pixels, median", Median(P.us), Median(F.us), Us, 1.1));
+    rows.push_back(RatioRow("key to pixels, median", Median(P.us), Median(F.us), Us, 1.0));
     rows.push_back(RatioRow("key to pixels, p99", Percentile(P.us, 99), Percentile(F.us, 99), Us, 1.3));
     rows.push_back(Line("key to pixels, presses away from the edges, median", Us(Median(P.plainUs)), Us(Median(F.plainUs)),
                     Times(Median(P.plainUs) / Median(F.plainUs))));
@@ -133,7 +146,12 @@ void SizeRows(const SuiteResult& r, std::vector<Row>& rows)
 
 void ResourceRows(const SuiteResult& r, std::vector<Row>& rows)
 {
-    rows.push_back(RatioRow("peak RSS after start (floor: floor_client)", Median(r.rssStartProgramKb), Median(r.rssStartFloorKb), Mb, 1.5));
+    rows.push_back(RatioRow("peak RSS after start (floor: floor_client)", Median(r.rssStartProgramKb), Median(r.rssStartFloorKb), Mb, 1.15));
+    rows.push_back(Line("  resident after start: own (binary, heap, stack)", Mb(Median(r.ownStartProgramKb)),
+                        Mb(Median(r.ownStartFloorKb)), Times(Median(r.ownStartProgramKb) / Median(r.ownStartFloorKb))));
+    rows.push_back(Line("  resident after start: shared libraries", Mb(Median(r.librariesStartProgramKb)),
+                        Mb(Median(r.librariesStartFloorKb)),
+                        Times(Median(r.librariesStartProgramKb) / Median(r.librariesStartFloorKb))));
     rows.push_back(RatioRow("peak RSS after the bursts", static_cast<double>(r.rssProgramBurstKb), Median(r.rssStartFloorKb), Mb, 1.5));
     rows.push_back(Line("  peak RSS after bursts, floor_mover", "", Mb(static_cast<double>(r.rssMoverBurstKb))));
     const auto cpu = [](const IdleCost& c) { return c.valid ? Fixed(c.cpuMs, 0) + " ms (" + Fixed(c.runNs / 1e3, 0) + " us)" : "-"; };

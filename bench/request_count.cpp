@@ -127,8 +127,7 @@ void RequestCounter::Start(const std::vector<std::uint32_t>& clientResources)
     s_->phase = State::BeforeKeys;
     s_->ended = false;
     XRecordRange* range = XRecordAllocRange();
-    range->core_requests = {1, 127};
-    range->ext_requests = {{128, 255}, {0, 65535}};
+    range->core_requests = {X_MapWindow, X_PutImage};
     range->core_replies = {1, 127};
     range->ext_replies = {{128, 255}, {0, 65535}};
     range->delivered_events = {KeyPress, KeyRelease};
@@ -161,6 +160,112 @@ RequestCounts RequestCounter::Stop()
     XSync(s_->control, False);
     s_->context = 0;
     return s_->counts;
+}
+
+struct StartRecorder::State {
+    Display* control = nullptr;
+    Display* data = nullptr;
+    XRecordContext context = 0;
+    XID client = 0;  // the client followed: the first to connect after Arm
+    StartTrace trace;
+    bool recording = false, ended = false;
+
+    static double Now()
+    {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    static void Intercept(XPointer closure, XRecordInterceptData* d)
+    {
+        auto* s = reinterpret_cast<State*>(closure);
+        const auto* p = static_cast<const unsigned char*>(d->data);
+        if (d->category == XRecordStartOfData) {
+            s->recording = true;
+        } else if (d->category == XRecordClientStarted && !s->client) {
+            s->client = d->id_base;
+            s->trace.connectedUs = Now();
+        } else if (d->category == XRecordFromClient && p && s->client && d->id_base == s->client) {
+            if (p[0] == X_MapWindow && s->trace.mappedUs < 0)
+                s->trace.mappedUs = Now();
+            if (p[0] == X_PolyFillRectangle || p[0] == X_CopyArea || p[0] == X_PutImage)
+                s->trace.drew = true;
+        } else if (d->category == XRecordFromServer && p && s->client && d->id_base == s->client) {
+            if (p[0] == X_Reply && !s->trace.drew)
+                ++s->trace.repliesBeforeDrawing;
+        } else if (d->category == XRecordEndOfData) {
+            s->ended = true;
+        }
+        XRecordFreeData(d);
+    }
+};
+
+StartRecorder::StartRecorder(const std::string& display)
+{
+    s_ = new State;
+    s_->control = XOpenDisplay(display.c_str());
+    s_->data = XOpenDisplay(display.c_str());
+    int major = 0, minor = 0;
+    available_ = s_->control && s_->data && XRecordQueryVersion(s_->control, &major, &minor);
+}
+
+StartRecorder::~StartRecorder()
+{
+    if (s_->context)
+        Stop();
+    if (s_->data)
+        XCloseDisplay(s_->data);
+    if (s_->control)
+        XCloseDisplay(s_->control);
+    delete s_;
+}
+
+void StartRecorder::Arm()
+{
+    s_->trace = {};
+    s_->client = 0;
+    s_->recording = s_->ended = false;
+    XRecordRange* range = XRecordAllocRange();
+    range->core_requests = {1, 127};
+    range->ext_requests = {{128, 255}, {0, 65535}};
+    range->core_replies = {1, 127};
+    range->ext_replies = {{128, 255}, {0, 65535}};
+    range->client_started = True;
+    XRecordClientSpec spec = XRecordFutureClients;
+    s_->context = XRecordCreateContext(s_->control, XRecordFromClientSequence, &spec, 1, &range, 1);
+    XFree(range);
+    XSync(s_->control, False);
+    XRecordEnableContextAsync(s_->data, s_->context, State::Intercept, reinterpret_cast<XPointer>(s_));
+    XFlush(s_->data);
+    // Recording has begun once its start comes back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!s_->recording && std::chrono::steady_clock::now() < deadline) {
+        XRecordProcessReplies(s_->data);
+        pollfd pfd{ConnectionNumber(s_->data), POLLIN, 0};
+        if (!s_->recording)
+            poll(&pfd, 1, 10);
+    }
+}
+
+void StartRecorder::Drain() { XRecordProcessReplies(s_->data); }
+
+StartTrace StartRecorder::Stop()
+{
+    if (!s_->context)
+        return s_->trace;
+    XRecordDisableContext(s_->control, s_->context);
+    XSync(s_->control, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!s_->ended && std::chrono::steady_clock::now() < deadline) {
+        XRecordProcessReplies(s_->data);
+        if (s_->ended)
+            break;
+        pollfd pfd{ConnectionNumber(s_->data), POLLIN, 0};
+        poll(&pfd, 1, 50);
+    }
+    XRecordFreeContext(s_->control, s_->context);
+    XSync(s_->control, False);
+    s_->context = 0;
+    return s_->trace;
 }
 
 }  // namespace bench

@@ -42,4 +42,34 @@ private:
     bool available_ = false;
 };
 
+// The start of the next client to connect, as the server sees it: when it connected,
+// when it asked for its window to be mapped, and the replies it had before its first
+// drawing request (a fill, a copy or an image). Replies are not round trips: the
+// server answers pipelined requests one by one too. Times are the benchmark's clock when it read the record, so the
+// record is drained often while the start is watched.
+struct StartTrace {
+    double connectedUs = -1, mappedUs = -1;
+    int repliesBeforeDrawing = 0;
+    bool drew = false;
+};
+
+class StartRecorder {
+public:
+    explicit StartRecorder(const std::string& display);
+    ~StartRecorder();
+    StartRecorder(const StartRecorder&) = delete;
+    StartRecorder& operator=(const StartRecorder&) = delete;
+
+    bool Available() const { return available_; }
+    void Arm();       // records the next client that connects
+    void Drain();     // reads what the server has recorded so far
+    StartTrace Stop();
+
+    struct State;
+
+private:
+    State* s_ = nullptr;
+    bool available_ = false;
+};
+
 }  // namespace bench

@@ -86,13 +86,16 @@ void Stop(Subject& s)
     s.window = 0;
 }
 
-double WaitForScene(Connection& x, Rect client, const TileLook& look, const FieldModel& scene, double timeoutUs)
+double WaitForScene(Connection& x, Rect client, const TileLook& look, const FieldModel& scene, double timeoutUs,
+                    const std::function<void()>& betweenReads)
 {
     const double start = NowUs();
     const int rowY = std::clamp(scene.Main().Top + kTileSide / 2, 0, client.h - 1);
     const Rect row{client.x, client.y + rowY, client.w, 1};
     const Rect rowInClient{0, rowY, client.w, 1};
     while (NowUs() - start < timeoutUs) {
+        if (betweenReads)
+            betweenReads();
         Grab g = x.Read(row);
         if (!g.Ok() || !Shows(scene, look, rowInClient, g.Pixels(0), client.w))
             continue;

@@ -5,6 +5,7 @@
 
 #include "display.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,10 @@ double Spawn(Subject& s, const std::string& display, const std::string& logDir);
 void Stop(Subject& s);
 
 // Waits until the client area shows the scene; the time it was first seen whole, or -1
-// after timeoutUs. Polls one row through the tile, then checks the whole area.
-double WaitForScene(Connection& x, Rect client, const TileLook& look, const FieldModel& scene, double timeoutUs);
+// after timeoutUs. Polls one row through the tile, then checks the whole area;
+// between reads runs betweenReads, if given.
+double WaitForScene(Connection& x, Rect client, const TileLook& look, const FieldModel& scene, double timeoutUs,
+                    const std::function<void()>& betweenReads = {});
 
 // Waits for a new top-level window of the subject (one that is not in before), takes
 // the largest, and fills in Window, Client and Pid. False on timeout.

@@ -7,6 +7,7 @@
 #include "field/tile_moves.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
@@ -87,6 +88,73 @@ void Launch(Connection& x, Subject& s, const std::string& display, const Options
     }
 }
 
+// The bytes of a traced writev's buffers, as strace -xx prints them.
+std::vector<unsigned char> TracedBytes(const std::string& line)
+{
+    std::vector<unsigned char> bytes;
+    for (std::size_t at = line.find("iov_base=\""); at != std::string::npos; at = line.find("iov_base=\"", at)) {
+        at += 10;
+        while (at + 3 < line.size() && line[at] == '\\' && line[at + 1] == 'x') {
+            bytes.push_back(static_cast<unsigned char>(std::stoi(line.substr(at + 2, 2), nullptr, 16)));
+            at += 4;
+        }
+    }
+    return bytes;
+}
+
+// Whether a run of X requests holds one that draws: a fill, a copy or an image.
+bool Draws(const std::vector<unsigned char>& b)
+{
+    for (std::size_t at = 0; at + 4 <= b.size();) {
+        const unsigned op = b[at];
+        if (op == 62 || op == 70 || op == 72)
+            return true;
+        std::size_t length = 4u * (b[at + 2] | b[at + 3] << 8);
+        if (length == 0 && at + 8 <= b.size())  // BIG-REQUESTS' long form
+            length = 4u * (b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | static_cast<std::size_t>(b[at + 7]) << 24);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return false;
+}
+
+// The round trips before the first picture, counted where the client makes them: run
+// under strace, the waits for input alone on its connection (Xlib waiting for a reply
+// or an event) before the first write that carries a drawing request. -1 without strace.
+double CountStartWaits(Connection& x, Subject s, const std::string& display, const Options& o)
+{
+    const std::string trace = o.logs + "/" + s.name + "-start.strace";
+    std::remove(trace.c_str());
+    s.argv.insert(s.argv.begin(), {"strace", "-qq", "-e", "trace=poll,writev", "-s", "1000000", "-xx", "-o", trace});
+    s.name += "-strace";
+    try {
+        Spawn(s, display, o.logs);
+    } catch (const std::runtime_error&) {
+        return -1;
+    }
+    const double shown = WaitForScene(x, s.client, s.style, s.Start(), 30e6);
+    FindWindow(x, s, {}, 1e6);
+    Stop(s);
+    WaitGone(x, s);
+    std::ifstream in(trace);
+    if (shown < 0 || !in)
+        return -1;
+    int waits = 0;
+    bool setup = true;  // the first write is the connection's set-up, not a request
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("poll(", 0) == 0 && line.find("events=POLLIN}") != std::string::npos) {
+            ++waits;
+        } else if (line.rfind("writev(", 0) == 0) {
+            if (!setup && Draws(TracedBytes(line)))
+                return waits;
+            setup = false;
+        }
+    }
+    return -1;
+}
+
 void MeasureStartUp(Connection& x, const std::string& display, const Options& o, Subject program, Subject floor,
                     double firstTimeoutUs, SuiteResult& r)
 {
@@ -111,6 +179,39 @@ void MeasureStartUp(Connection& x, const std::string& display, const Options& o,
             SleepUs(50000);
             FindWindow(x, *s, {}, 1e6);
             (s == &program ? r.rssStartProgramKb : r.rssStartFloorKb).push_back(static_cast<double>(PeakRssKb(s->pid)));
+            const ResidentSplit split = SplitResident(s->pid);
+            (s == &program ? r.ownStartProgramKb : r.ownStartFloorKb).push_back(static_cast<double>(split.ownKb));
+            (s == &program ? r.librariesStartProgramKb : r.librariesStartFloorKb)
+                .push_back(static_cast<double>(split.librariesKb));
+            Stop(*s);
+            WaitGone(x, *s);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        r.phasesProgram.roundTrips.push_back(CountStartWaits(x, program, display, o));
+        r.phasesFloor.roundTrips.push_back(CountStartWaits(x, floor, display, o));
+    }
+    // More launches, untimed by the table's start-up figure, with the server recording
+    // each start: when the client connected and asked for its map, and the replies it
+    // waited for before it drew.
+    StartRecorder recorder(display);
+    if (!recorder.Available())
+        return;
+    for (int i = 0; i < std::max(2, o.launches / 3); ++i) {
+        Subject* order[2] = {&program, &floor};
+        if (i % 2)
+            std::swap(order[0], order[1]);
+        for (Subject* s : order) {
+            recorder.Arm();
+            const double t0 = Spawn(*s, display, o.logs);
+            const double t = WaitForScene(x, s->client, s->style, s->Start(), 30e6, [&] { recorder.Drain(); });
+            const StartTrace trace = recorder.Stop();
+            SuiteResult::StartPhases& ph = s == &program ? r.phasesProgram : r.phasesFloor;
+            if (t >= 0 && trace.connectedUs >= 0 && trace.mappedUs >= 0) {
+                ph.connectedMs.push_back((trace.connectedUs - t0) / 1000.0);
+                ph.mappedMs.push_back((trace.mappedUs - t0) / 1000.0);
+                ph.pictureMs.push_back((t - t0) / 1000.0);
+            }
             Stop(*s);
             WaitGone(x, *s);
         }

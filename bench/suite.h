@@ -38,6 +38,14 @@ struct SuiteResult {
     std::string failure;
     std::vector<double> startProgram, startFloor;
     std::vector<double> rssStartProgramKb, rssStartFloorKb;
+    // Resident memory after start, the program's own and its libraries' (SplitResident).
+    std::vector<double> ownStartProgramKb, ownStartFloorKb, librariesStartProgramKb, librariesStartFloorKb;
+    // Launches under the server's record: from spawn to connected, to the map request,
+    // to the whole start picture seen, in ms; and, under strace, the waits for the
+    // server before the first drawing request (CountStartWaits).
+    struct StartPhases {
+        std::vector<double> connectedMs, mappedMs, pictureMs, roundTrips;
+    } phasesProgram, phasesFloor;
     long rssProgramKb = -1, rssMoverKb = -1;              // after start, the instances that take keys
     long rssProgramBurstKb = -1, rssMoverBurstKb = -1;    // after the bursts
     LatencyLog program, floor, large, buffered;

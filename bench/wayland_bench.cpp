@@ -87,7 +87,7 @@ public:
     int Run();
 
 private:
-    e2e::ChildProcess Launch(const Subject& s)
+    e2e::ChildProcess Launch(const Subject& s, const std::string& tracePath = "")
     {
         e2e::SpawnOptions so;
         so.argv = {s.path};
@@ -96,6 +96,10 @@ private:
         so.setEnv = sway_.ClientEnvironment();
         so.unsetEnv = wl::SwaySession::ClientUnsetEnvironment();
         so.outputPath = o_.logs + "/wayland-" + s.name + ".log";
+        if (!tracePath.empty()) {
+            so.setEnv.emplace_back("WAYLAND_DEBUG", "client");
+            so.errorPath = tracePath;
+        }
         return e2e::ChildProcess(so);
     }
 
@@ -134,6 +138,10 @@ private:
 
     void Learn(Subject& s);
     double StartUp(const Subject& s);
+    struct Phases {
+        std::vector<double> connectedMs, committedMs, pictureMs;
+    };
+    void TracedStartUp(const Subject& s, Phases& phases);
     void Idle(const std::vector<pid_t>& pids, std::vector<ProcCounters>& cost);
     void Keys(std::vector<Subject*> subjects, std::vector<std::vector<double>>& times, std::vector<int>& lost);
     void Bursts(Subject& s, std::vector<double>& rates, int& exact);
@@ -166,6 +174,68 @@ double Bench::StartUp(const Subject& s)
     if (!t1)
         throw std::runtime_error(std::string(s.name) + ": the start picture did not show within 10 s");
     return Us(*t1 - t0) / 1000;
+}
+
+namespace {
+
+// The wall clock in microseconds, cut to the 32 bits libwayland's trace prints.
+std::uint32_t TraceClockUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::uint32_t>(ts.tv_sec * 1000000LL + ts.tv_nsec / 1000);
+}
+
+// From a WAYLAND_DEBUG trace, the times (in the trace's clock, microseconds) of the
+// first request, made as soon as the client is connected, and of the first commit of
+// a surface with a buffer attached: the window shown.
+bool ReadTrace(const std::string& path, std::uint32_t& connected, std::uint32_t& committed)
+{
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return false;
+    char line[1024];
+    bool haveFirst = false, attached = false, haveCommit = false;
+    while (!haveCommit && std::fgets(line, sizeof line, f)) {
+        unsigned ms = 0, us = 0;
+        if (std::sscanf(line, "[%u.%u]", &ms, &us) != 2 || !std::strstr(line, "]  -> "))
+            continue;
+        const std::uint32_t t = ms * 1000u + us;
+        if (!haveFirst) {
+            connected = t;
+            haveFirst = true;
+        }
+        if (std::strstr(line, ".attach(wl_buffer@"))
+            attached = true;
+        else if (attached && std::strstr(line, "wl_surface@") && std::strstr(line, ".commit()")) {
+            committed = t;
+            haveCommit = true;
+        }
+    }
+    std::fclose(f);
+    return haveCommit;
+}
+
+}  // namespace
+
+// A launch with libwayland's trace on: when the client connected, when it first
+// committed a buffer, and when the whole start picture showed, in ms from the spawn.
+// The trace slows the client a little; these launches are not the start-up figure.
+void Bench::TracedStartUp(const Subject& s, Phases& phases)
+{
+    e2e::WaitUntil(3s, [&] { return !sway_.FindView(s.appId) && !Shows(s, FieldModel{}); });
+    const std::string trace = o_.logs + "/wayland-" + s.name + "-trace.log";
+    const auto t0 = Clock::now();
+    const std::uint32_t w0 = TraceClockUs();
+    e2e::ChildProcess p = Launch(s, trace);
+    const std::optional<Clock::time_point> t1 = WaitFor(s, FieldModel{}, 10s);
+    p.Stop();
+    std::uint32_t connected = 0, committed = 0;
+    if (!t1 || !ReadTrace(trace, connected, committed))
+        return;
+    phases.connectedMs.push_back(static_cast<std::uint32_t>(connected - w0) / 1000.0);
+    phases.committedMs.push_back(static_cast<std::uint32_t>(committed - w0) / 1000.0);
+    phases.pictureMs.push_back(Us(*t1 - t0) / 1000);
 }
 
 // CPU time and wake-ups of each process over the idle time.
@@ -305,6 +375,11 @@ int Bench::Run()
         startProgram.push_back(StartUp(program));
         startFloor.push_back(StartUp(floor));
     }
+    Phases phasesProgram, phasesFloor;
+    for (int i = 0; i < std::max(2, o_.launches / 2); ++i) {
+        TracedStartUp(program, phasesProgram);
+        TracedStartUp(floor, phasesFloor);
+    }
 
     e2e::WaitUntil(3s, [&] { return !sway_.FindView(program.appId) && !sway_.FindView(floor.appId); });
     e2e::ChildProcess pp = Launch(program);
@@ -324,6 +399,7 @@ int Bench::Run()
     Keys({&program, &floor}, keys, lost);
     Idle({pp.Pid(), pf.Pid()}, idleKeys);
     const long rssProgram = PeakRssKb(pp.Pid()), rssFloor = PeakRssKb(pf.Pid());
+    const ResidentSplit splitProgram = SplitResident(pp.Pid()), splitFloor = SplitResident(pf.Pid());
     pp.Stop();
     pf.Stop();
 
@@ -345,12 +421,25 @@ int Bench::Run()
                      "a key and its picture.\n\n");
         PrintRow(out, "figure", "target", "program", "floor", "ratio");
         PrintRow(out, "---", "---", "---", "---", "---");
-        PrintRow(out, ("start-up, median of " + std::to_string(o_.launches)).c_str(), "<= 1.3x",
+        PrintRow(out, ("start-up, median of " + std::to_string(o_.launches)).c_str(), "<= 1.1x",
                  Fixed(Median(startProgram), "ms"), Fixed(Median(startFloor), "ms"),
-                 Ratio(Median(startProgram), Median(startFloor), 1.3, &met));
-        PrintRow(out, ("key to pixels, median of " + std::to_string(o_.presses)).c_str(), "<= 1.1x",
+                 Ratio(Median(startProgram), Median(startFloor), 1.1, &met));
+        if (!phasesProgram.pictureMs.empty() && !phasesFloor.pictureMs.empty()) {
+            const struct {
+                const char* name;
+                const std::vector<double>&p, &f;
+            } phases[] = {
+                {"  traced: spawn to connected", phasesProgram.connectedMs, phasesFloor.connectedMs},
+                {"  traced: to the first buffer committed", phasesProgram.committedMs, phasesFloor.committedMs},
+                {"  traced: to the whole start picture", phasesProgram.pictureMs, phasesFloor.pictureMs},
+            };
+            for (const auto& ph : phases)
+                PrintRow(out, ph.name, "", Fixed(Median(ph.p), "ms"), Fixed(Median(ph.f), "ms"),
+                         Ratio(Median(ph.p), Median(ph.f), 0, nullptr));
+        }
+        PrintRow(out, ("key to pixels, median of " + std::to_string(o_.presses)).c_str(), "<= 1.0x",
                  Fixed(Median(keys[0]), "us", 0), Fixed(Median(keys[1]), "us", 0),
-                 Ratio(Median(keys[0]), Median(keys[1]), 1.1, &met));
+                 Ratio(Median(keys[0]), Median(keys[1]), 1.0, &met));
         PrintRow(out, "key to pixels, p99", "", Fixed(Percentile(keys[0], 99), "us", 0),
                  Fixed(Percentile(keys[1], 99), "us", 0), Ratio(Percentile(keys[0], 99), Percentile(keys[1], 99), 0, nullptr));
         PrintRow(out, "presses not shown within 2 s", "0", std::to_string(lost[0]), std::to_string(lost[1]), "");
@@ -360,8 +449,13 @@ int Bench::Run()
                  std::to_string(exactProgram) + "/2 exact", std::to_string(exactFloor) + "/2 exact", "");
         PrintRow(out, "burst: key events/s, median", "", Fixed(Median(rateProgram), "/s", 0),
                  Fixed(Median(rateFloor), "/s", 0), "");
-        PrintRow(out, "peak RSS after the keys", "", Fixed(rssProgram / 1024.0, "MB"), Fixed(rssFloor / 1024.0, "MB"),
-                 Ratio(rssProgram, rssFloor, 0, nullptr));
+        PrintRow(out, "peak RSS after the keys", "<= 1.15x", Fixed(rssProgram / 1024.0, "MB"),
+                 Fixed(rssFloor / 1024.0, "MB"), Ratio(rssProgram, rssFloor, 1.15, &met));
+        PrintRow(out, "  resident then: own (binary, heap, stack)", "", Fixed(splitProgram.ownKb / 1024.0, "MB"),
+                 Fixed(splitFloor.ownKb / 1024.0, "MB"), Ratio(splitProgram.ownKb, splitFloor.ownKb, 0, nullptr));
+        PrintRow(out, "  resident then: shared libraries", "", Fixed(splitProgram.librariesKb / 1024.0, "MB"),
+                 Fixed(splitFloor.librariesKb / 1024.0, "MB"),
+                 Ratio(splitProgram.librariesKb, splitFloor.librariesKb, 0, nullptr));
         const struct {
             const char* name;
             std::vector<ProcCounters>& cost;

@@ -33,7 +33,7 @@ OSTREVAN_WINDOWS_PACKAGES="g++-mingw-w64-i686 wine wine32 nsis unzip"
 # Packages the benchmark (bench/run) needs on top of the build: its X server, XTEST
 # and the xcb libraries its driver reads the screen with, GoogleTest for its picture
 # model's test, and sway with what the Wayland floor and driver are built from.
-OSTREVAN_BENCH_PACKAGES="pkg-config xvfb libxtst-dev libxcb1-dev libxcb-xtest0-dev libxcb-res0-dev libgtest-dev sway wtype grim libwayland-dev libwayland-bin libxkbcommon-dev wayland-protocols"
+OSTREVAN_BENCH_PACKAGES="pkg-config xvfb strace libxtst-dev libxcb1-dev libxcb-xtest0-dev libxcb-res0-dev libgtest-dev sway wtype grim libwayland-dev libwayland-bin libxkbcommon-dev wayland-protocols"
 # Packages scripts/make-pictures needs on top of the build.
 OSTREVAN_PICTURE_PACKAGES="xvfb openbox fonts-dejavu-core x11-utils x11-xserver-utils xdotool imagemagick"
 
