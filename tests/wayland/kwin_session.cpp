@@ -29,8 +29,8 @@ namespace {
 constexpr const char* kKWin = "/usr/bin/kwin_wayland";
 constexpr const char* kSocket = "ostrevan-kwin";
 
-// The evdev code of the key that types the keysym on a US keyboard (KWin's default
-// layout), at any level; 0 if none does.
+}  // namespace
+
 std::uint32_t EvdevCode(const std::string& keysymName)
 {
     static xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -50,6 +50,8 @@ std::uint32_t EvdevCode(const std::string& keysymName)
         }
     return 0;
 }
+
+namespace {
 
 struct ModifierKey {
     unsigned bit;

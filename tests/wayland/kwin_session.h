@@ -30,6 +30,10 @@ struct KWinView {
     Rect client;        // the surface
 };
 
+// The evdev code of the key that types the keysym (by its name) on a US keyboard, the
+// default layout of KWin and mutter, at its first or second level; 0 if none does.
+std::uint32_t EvdevCode(const std::string& keysymName);
+
 // Why KWin cannot run here, or "" when it can.
 std::string KWinUnavailableReason();
 

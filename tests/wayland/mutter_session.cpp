@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: MIT
+#include "mutter_session.h"
+
+#include "kwin_session.h"      // EvdevCode
+#include "../e2e/x_session.h"  // WaitUntil
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace wl {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSocket = "ostrevan-mutter";
+constexpr int kWidth = 800, kHeight = 600;  // the virtual monitor
+constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
+
+// GNOME's bindings that take arrows with Ctrl and Alt: Ctrl+Alt+arrow switches to a
+// workspace, Ctrl+Shift+Alt+arrow moves the window there. Cleared, they leave every
+// key the program uses to the program.
+constexpr const char* kWorkspaceBindings[] = {
+    "switch-to-workspace-left", "switch-to-workspace-right", "switch-to-workspace-up", "switch-to-workspace-down",
+    "move-to-workspace-left",   "move-to-workspace-right",   "move-to-workspace-up",   "move-to-workspace-down",
+};
+
+struct ModifierKey {
+    unsigned bit;
+    const char* keysym;
+};
+constexpr ModifierKey kModifierKeys[] = {
+    {kCtrl, "Control_L"},      {kShift, "Shift_L"},      {kAlt, "Alt_L"},
+    {kRightCtrl, "Control_R"}, {kRightShift, "Shift_R"}, {kRightAlt, "Alt_R"}, {kSuper, "Super_L"},
+};
+
+std::string ObjectPathOf(const Message& reply)
+{
+    const char* path = nullptr;
+    if (!reply || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID))
+        return "";
+    return path;
+}
+
+}  // namespace
+
+std::string MutterUnavailableReason()
+{
+    for (const char* program : {"mutter", "dbus-daemon", "pipewire", "wireplumber", "gst-launch-1.0"})
+        if (!OnPath(program))
+            return std::string(program) + " is not installed (Debian: mutter, dbus-daemon, pipewire, wireplumber, "
+                                          "gstreamer1.0-tools)";
+    return "";
+}
+
+MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings) : logDir_(logDir)
+{
+    char dirTemplate[] = "/tmp/ostrevan-mutter-XXXXXX";
+    if (!mkdtemp(dirTemplate))
+        throw std::runtime_error("cannot make mutter's folder");
+    dir_ = dirTemplate;
+    runtimeDir_ = dir_ + "/runtime";
+    for (const char* sub : {"/runtime", "/home/.config/glib-2.0/settings", "/home/.local/share", "/home/.local/state",
+                            "/home/.cache"})
+        fs::create_directories(dir_ + sub);
+    chmod(runtimeDir_.c_str(), 0700);
+    std::ofstream settings(dir_ + "/home/.config/glib-2.0/settings/keyfile");
+    if (!gnomeBindings) {
+        settings << "[org/gnome/desktop/wm/keybindings]\n";
+        for (const char* binding : kWorkspaceBindings)
+            settings << binding << "=@as []\n";
+    }
+    settings.close();
+
+    bus_ = std::make_unique<PrivateBus>(dir_);
+    environment_ = {{"HOME", dir_ + "/home"},
+                    {"XDG_RUNTIME_DIR", runtimeDir_},
+                    {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
+                    {"XDG_DATA_HOME", dir_ + "/home/.local/share"},
+                    {"XDG_STATE_HOME", dir_ + "/home/.local/state"},
+                    {"XDG_CACHE_HOME", dir_ + "/home/.cache"},
+                    {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()},
+                    {"GSETTINGS_BACKEND", "keyfile"}};
+    const std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE",
+                                            "XDG_CURRENT_DESKTOP", "PIPEWIRE_REMOTE"};
+    auto start = [&](std::vector<std::string> argv, const std::string& log) {
+        e2e::SpawnOptions o;
+        o.argv = std::move(argv);
+        o.setEnv = environment_;
+        o.unsetEnv = unset;
+        o.outputPath = logDir_ + "/" + log;
+        return e2e::ChildProcess(o);
+    };
+    pipewire_ = start({"pipewire"}, "pipewire.log");
+    struct stat st{};
+    if (!e2e::WaitUntil(5s, [&] { return stat((runtimeDir_ + "/pipewire-0").c_str(), &st) == 0 || !pipewire_.Running(); }) ||
+        !pipewire_.Running())
+        throw std::runtime_error("PipeWire did not come up: " + e2e::ReadFileText(logDir_ + "/pipewire.log"));
+    wireplumber_ = start({"wireplumber"}, "wireplumber.log");
+    mutter_ = start({"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                     std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                     "--wayland-display", kSocket},
+                    "mutter.log");
+    client_ = std::make_unique<BusClient>(bus_->Address());
+    std::string why;
+    const bool up = e2e::WaitUntil(20s, [&] {
+        if (!mutter_.Running())
+            return true;
+        return stat((runtimeDir_ + "/" + kSocket).c_str(), &st) == 0 &&
+               client_->Call(kScreenCast, "/org/gnome/Mutter/ScreenCast", "org.freedesktop.DBus.Peer", "Ping", nullptr,
+                             &why, 1s) &&
+               client_->Call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop", "org.freedesktop.DBus.Peer", "Ping",
+                             nullptr, &why, 1s);
+    }, 50ms);
+    if (!up || !mutter_.Running())
+        throw std::runtime_error("mutter did not come up: " +
+                                 (mutter_.Running() ? "no socket or D-Bus after 20 s (" + why + ")"
+                                                    : e2e::DescribeWaitStatus(*mutter_.ExitStatus())) +
+                                 "\n" + Log());
+
+    // Keys: a remote desktop session, started.
+    remoteDesktop_ = ObjectPathOf(
+        client_->Call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop", kRemoteDesktop, "CreateSession", nullptr, &why));
+    if (remoteDesktop_.empty() ||
+        !client_->Call(kRemoteDesktop, remoteDesktop_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Start",
+                       nullptr, &why))
+        throw std::runtime_error("mutter's remote desktop session did not start: " + why);
+    // The seat gains its keyboard with the first key event, of which a client sees only
+    // the release: a Shift tap comes first.
+    const std::uint32_t shift = EvdevCode("Shift_L");
+    if (!Key(shift, true) || !Key(shift, false))
+        throw std::runtime_error("mutter took no key from its remote desktop session");
+
+    // Pixels: a screen cast of the monitor, and its PipeWire node.
+    const std::string cast = ObjectPathOf(client_->Call(kScreenCast, "/org/gnome/Mutter/ScreenCast", kScreenCast,
+                                                        "CreateSession",
+                                                        [](DBusMessageIter& args) { AppendDict(args, nullptr); }, &why));
+    const std::string stream =
+        cast.empty() ? "" : ObjectPathOf(client_->Call(kScreenCast, cast.c_str(), "org.gnome.Mutter.ScreenCast.Session",
+                                                       "RecordMonitor", [](DBusMessageIter& args) {
+                                                           const char* connector = "Meta-0";
+                                                           dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &connector);
+                                                           AppendDict(args, nullptr);
+                                                       }, &why));
+    if (stream.empty())
+        throw std::runtime_error("mutter's screen cast did not start: " + why);
+    client_->Listen("type='signal',interface='org.gnome.Mutter.ScreenCast.Stream',path='" + stream + "'");
+    if (!client_->Call(kScreenCast, cast.c_str(), "org.gnome.Mutter.ScreenCast.Session", "Start", nullptr, &why))
+        throw std::runtime_error("mutter's screen cast did not start: " + why);
+    const Message added = client_->WaitForSignal("PipeWireStreamAdded", 10s);
+    dbus_uint32_t node = 0;
+    if (!added || !dbus_message_get_args(added.get(), nullptr, DBUS_TYPE_UINT32, &node, DBUS_TYPE_INVALID))
+        throw std::runtime_error("mutter's screen cast gave no PipeWire stream\n" + Log());
+    node_ = node;
+}
+
+MutterSession::~MutterSession()
+{
+    client_.reset();
+    mutter_.Stop();
+    wireplumber_.Stop();
+    pipewire_.Stop();
+    bus_.reset();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+std::vector<std::pair<std::string, std::string>> MutterSession::ClientEnvironment() const
+{
+    return {{"XDG_RUNTIME_DIR", runtimeDir_}, {"WAYLAND_DISPLAY", kSocket}};
+}
+
+std::string MutterSession::Log() const { return e2e::ReadFileText(logDir_ + "/mutter.log"); }
+
+std::optional<model::Picture> MutterSession::Screenshot()
+{
+    // One frame as packed RGB: 800 pixels of 3 bytes make whole rows of 4.
+    const std::string path = logDir_ + "/shot-" + std::to_string(++shots_ % 2) + ".rgb";
+    e2e::SpawnOptions o;
+    o.argv = {"gst-launch-1.0", "-q", "pipewiresrc", "path=" + std::to_string(node_), "num-buffers=1", "!",
+              "videoconvert", "!", "video/x-raw,format=RGB,width=800,height=600", "!", "filesink", "location=" + path};
+    o.setEnv = environment_;
+    o.outputPath = logDir_ + "/gst.log";
+    e2e::ChildProcess gst(o);
+    const std::optional<int> status = gst.WaitFor(10s);
+    if (!status || *status != 0)
+        return std::nullopt;
+    const std::string bytes = e2e::ReadFileText(path);
+    model::Picture p(kWidth, kHeight, 0);
+    if (bytes.size() != p.pixels.size() * 3)
+        return std::nullopt;
+    for (std::size_t i = 0; i < p.pixels.size(); ++i)
+        p.pixels[i] = static_cast<model::Rgb>(static_cast<unsigned char>(bytes[3 * i])) << 16 |
+                      static_cast<model::Rgb>(static_cast<unsigned char>(bytes[3 * i + 1])) << 8 |
+                      static_cast<unsigned char>(bytes[3 * i + 2]);
+    return p;
+}
+
+bool MutterSession::Key(std::uint32_t code, bool pressed)
+{
+    std::string why;
+    return code != 0 &&
+           client_->Call(kRemoteDesktop, remoteDesktop_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
+                         "NotifyKeyboardKeycode", [&](DBusMessageIter& args) {
+                             const dbus_uint32_t c = code;
+                             const dbus_bool_t p = pressed;
+                             dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &c);
+                             dbus_message_iter_append_basic(&args, DBUS_TYPE_BOOLEAN, &p);
+                         }, &why) != nullptr;
+}
+
+std::vector<std::uint32_t> MutterSession::ModifierCodes(unsigned mods) const
+{
+    std::vector<std::uint32_t> codes;
+    for (const ModifierKey& m : kModifierKeys)
+        if (mods & m.bit)
+            codes.push_back(EvdevCode(m.keysym));
+    return codes;
+}
+
+bool MutterSession::Type(const std::vector<std::pair<std::string, unsigned>>& keys)
+{
+    for (const auto& [keysym, mods] : keys)
+        if (!Hold(keysym, mods, 0ms))
+            return false;
+    return true;
+}
+
+bool MutterSession::Hold(const std::string& keysym, unsigned mods, std::chrono::milliseconds held)
+{
+    const std::uint32_t code = EvdevCode(keysym);
+    const std::vector<std::uint32_t> modifiers = ModifierCodes(mods);
+    bool ok = code != 0;
+    for (std::uint32_t m : modifiers)
+        ok = ok && Key(m, true);
+    ok = ok && Key(code, true);
+    if (held.count() > 0)
+        std::this_thread::sleep_for(held);
+    ok = Key(code, false) && ok;
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+        ok = Key(*m, false) && ok;
+    return ok;
+}
+
+}  // namespace wl

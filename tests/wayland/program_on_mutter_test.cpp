@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: MIT
+// The program on GNOME's compositor, mutter, headless (mutter_session.h): its window in
+// libdecor's frame (mutter draws none), the screen tests' sequences that need no resize,
+// a resize by maximising, a held key, Alt+F4, mutter killed, and GNOME's default key
+// bindings, which take two of the program's combinations. Every picture is the client
+// area's, found on the monitor where the start picture is, compared pixel for pixel
+// with what the field rules predict. The program is started by the shell command in
+// OSTREVAN_E2E_COMMAND.
+#include "mutter_session.h"
+#include "program_on_sway.h"  // Press, OSTREVAN_SKIP_WITHOUT, SlowFactor
+#include "weston_session.h"   // Crop
+
+#include "field/tile_moves.h"
+#include "../e2e/x_session.h"  // WaitUntil
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace wl {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Sequence;
+using e2e::Step;
+
+// Where want lies exactly in the picture, or nothing.
+std::optional<std::pair<int, int>> Find(const Picture& in, const Picture& want)
+{
+    for (int y = 0; y + want.height <= in.height; ++y)
+        for (int x = 0; x + want.width <= in.width; ++x) {
+            bool same = true;
+            for (int row = 0; row < want.height && same; ++row)
+                same = std::equal(want.pixels.begin() + static_cast<std::ptrdiff_t>(row) * want.width,
+                                  want.pixels.begin() + static_cast<std::ptrdiff_t>(row + 1) * want.width,
+                                  in.pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * in.width + x);
+            if (same)
+                return std::make_pair(x, y);
+        }
+    return std::nullopt;
+}
+
+class ProgramOnMutter : public ::testing::Test {
+protected:
+    void StartMutter(bool gnomeBindings = false)
+    {
+        OSTREVAN_SKIP_WITHOUT(MutterUnavailableReason());
+        char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
+        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+        dir_ = dirTemplate;
+        mutter_ = std::make_unique<MutterSession>(dir_, gnomeBindings);
+    }
+
+    // Starts the program (again) and finds its client area by the start picture.
+    void StartProgram()
+    {
+        const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+        ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+        program_.Stop();
+        e2e::SpawnOptions o;
+        o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
+        o.setEnv = mutter_->ClientEnvironment();
+        o.unsetEnv = MutterSession::ClientUnsetEnvironment();
+        o.outputPath = dir_ + "/program.out";
+        o.errorPath = dir_ + "/program.err";
+        program_ = ChildProcess(o);
+        const Picture start = model::FieldModel{}.Render();
+        std::optional<std::pair<int, int>> at;
+        e2e::WaitUntil(20s * SlowFactor(), [&] {
+            screen_ = mutter_->Screenshot();
+            at = screen_ ? Find(*screen_, start) : std::nullopt;
+            return at || !program_.Running();
+        }, 100ms);
+        ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
+                                        << e2e::DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
+        ASSERT_TRUE(at) << "the start picture of a 242x242 client is nowhere on the monitor" << ProgramOutput();
+        client_ = {at->first, at->second, 242, 242};
+    }
+
+    void Start(bool gnomeBindings = false)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMutter(gnomeBindings));
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && mutter_) {
+            const std::string log = mutter_->Log();
+            const std::size_t from = log.size() > 3000 ? log.find('\n', log.size() - 3000) : 0;
+            std::printf("the end of mutter's log:\n%s\n", log.substr(from == std::string::npos ? 0 : from).c_str());
+        }
+        program_.Stop();
+        mutter_.reset();
+        std::error_code ignored;
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string ProgramOutput()
+    {
+        const std::string text = e2e::ReadFileText(dir_ + "/program.out") + e2e::ReadFileText(dir_ + "/program.err");
+        return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
+    }
+
+    std::optional<Picture> GrabClient()
+    {
+        screen_ = mutter_->Screenshot();
+        if (!screen_ || client_.x + client_.width > screen_->width || client_.y + client_.height > screen_->height)
+            return std::nullopt;
+        return Crop(*screen_, client_.x, client_.y, client_.width, client_.height);
+    }
+
+    // Waits until the client area shows exactly the model's picture; a step that should
+    // change nothing is looked at twice more.
+    bool Shows(const model::FieldModel& model, const std::string& where, bool unchanged = false)
+    {
+        const Picture want = model.Render();
+        std::optional<Picture> got;
+        bool ok = e2e::WaitUntil(5s * SlowFactor(), [&] {
+            got = GrabClient();
+            return (got && *got == want) || !program_.Running();
+        }, 0ms);
+        for (int look = 0; ok && unchanged && look < 2; ++look) {
+            got = GrabClient();
+            ok = got && *got == want;
+        }
+        if (!program_.Running()) {
+            ADD_FAILURE() << where << ": the program " << e2e::DescribeWaitStatus(*program_.ExitStatus())
+                          << ProgramOutput();
+            return false;
+        }
+        if (!ok)
+            ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: "
+                          << model.Describe() << "\n  "
+                          << (got ? model::DescribeDifference(*got, want) : "the window could not be read")
+                          << ProgramOutput();
+        return ok;
+    }
+
+    bool Type(model::FieldModel& model, const std::vector<Press>& presses)
+    {
+        std::vector<std::pair<std::string, unsigned>> keys;
+        for (const Press& p : presses) {
+            char name[64];
+            xkb_keysym_get_name(static_cast<xkb_keysym_t>(p.key.sym), name, sizeof name);
+            keys.emplace_back(name, p.mods);
+        }
+        if (!mutter_->Type(keys))
+            return false;
+        for (const Press& p : presses)
+            e2e::HandlerGets(model, p.key, p.mods);
+        return true;
+    }
+
+    std::string dir_;
+    std::unique_ptr<MutterSession> mutter_;
+    ChildProcess program_;
+    std::optional<Picture> screen_;
+    Rect client_;
+};
+
+// libdecor's frame: a title bar drawn right above the square client.
+TEST_F(ProgramOnMutter, OpensWithASquareFieldInsideLibdecorsFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_GE(client_.y, 20) << "no room for a title bar above the client";
+    const Picture bar = Crop(*screen_, client_.x, client_.y - 20, client_.width, 20);
+    std::set<model::Rgb> colours(bar.pixels.begin(), bar.pixels.end());
+    EXPECT_GT(colours.size(), 2u) << "no title bar above the client: " << model::DescribeRegions(bar);
+    std::printf("the client lies at (%d, %d) on the monitor; %zu colours in the 20 rows above it\n", client_.x,
+                client_.y, colours.size());
+}
+
+// The screen tests' sequences that resize nothing, one after the other on one mutter,
+// the program started afresh for each.
+TEST_F(ProgramOnMutter, SequencesShowWhatTheFieldRulesPredict)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMutter());
+    for (const Sequence& sequence : e2e::ScreenSequences()) {
+        if (!(sequence.desktops & e2e::kOnBare))
+            continue;
+        if (std::any_of(sequence.steps.begin(), sequence.steps.end(),
+                        [](const Step& s) { return s.kind != Step::Kind::kPress && s.kind != Step::Kind::kExpect; }))
+            continue;
+        SCOPED_TRACE(sequence.name);
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        model::FieldModel model;
+        for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+            const Step& step = sequence.steps[i];
+            const std::string where = std::string(sequence.name) + " step " + std::to_string(i + 1) + " (" +
+                                      step.Describe() + ")";
+            if (step.kind == Step::Kind::kExpect) {
+                const std::string differ =
+                    e2e::TilesDiffer(model, {step.tiles[0], step.tiles[1], step.tiles[2], step.tiles[3]});
+                EXPECT_TRUE(differ.empty()) << where << ": " << differ;
+                continue;
+            }
+            const Picture before = model.Render();
+            ASSERT_TRUE(Type(model, std::vector<Press>(static_cast<std::size_t>(step.count), {step.key, step.mods})))
+                << where;
+            ASSERT_TRUE(Shows(model, where, model.Render() == before));
+        }
+    }
+}
+
+// Maximised (GNOME's Alt+F10), the client fills the monitor below libdecor's title
+// bar; no tile moves, and the keys wrap at the new width.
+TEST_F(ProgramOnMutter, MaximisingMovesNoTile)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    model::FieldModel model;
+    ASSERT_TRUE(Type(model, std::vector<Press>(19, {model::kLeft, 0})));
+    ASSERT_TRUE(Shows(model, "19 x Left"));
+    ASSERT_TRUE(mutter_->Tap("F10", kAlt));  // GNOME's toggle-maximized
+    // The client's new place and size: the largest white-topped box the model finds.
+    std::optional<std::pair<int, int>> at;
+    model::FieldModel maximised = model;
+    bool found = e2e::WaitUntil(5s, [&] {
+        screen_ = mutter_->Screenshot();
+        if (!screen_)
+            return false;
+        for (int bar = 20; bar <= 40 && !at; ++bar) {
+            maximised = model;
+            maximised.Resize(screen_->width, screen_->height - bar);
+            if (Crop(*screen_, 0, bar, screen_->width, screen_->height - bar) == maximised.Render())
+                at = std::make_pair(0, bar);
+        }
+        return at.has_value();
+    }, 100ms);
+    ASSERT_TRUE(found) << "no maximised client below a title bar shows the tiles where they were"
+                       << (screen_ ? "\n  " + model::DescribeRegions(*screen_) : std::string());
+    model = maximised;
+    client_ = {0, at->second, screen_->width, screen_->height - at->second};
+    std::printf("maximised: the client is %dx%d at (0, %d)\n", client_.width, client_.height, client_.y);
+    ASSERT_TRUE(Type(model, {{model::kRight, kCtrl}}));
+    EXPECT_TRUE(Shows(model, "Ctrl+Right when maximised"));
+}
+
+TEST_F(ProgramOnMutter, HeldKeyMovesOnEveryRepeat)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(mutter_->Hold("Down", 0, 1500ms));
+    std::optional<Picture> got, previous;
+    e2e::WaitUntil(5s, [&] {
+        previous = got;
+        got = GrabClient();
+        return got && previous && *got == *previous;
+    }, 300ms);
+    ASSERT_TRUE(got);
+    model::FieldModel model;
+    std::size_t steps = 0;
+    for (; steps < 200 && model.Render() != *got; ++steps)
+        model.KeyDown(field::kKeyDown, e2e::ShiftStateOf(0));
+    ASSERT_LT(steps, 200u) << "no whole number of steps after the release: " << model::DescribeRegions(*got);
+    EXPECT_GT(steps, 1u) << "the key did not repeat";
+    // GNOME repeats every 30 ms after 500 ms.
+    EXPECT_LE(steps, 1 + 1000u / 30 + 2) << "more steps than the repeat rate gives";
+    std::printf("Down held for 1.5 s: %zu steps\n", steps);
+}
+
+TEST_F(ProgramOnMutter, AltF4EndsTheProgramWithStatusZero)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(mutter_->Tap("F4", kAlt));
+    const std::optional<int> status = program_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the program is still running after Alt+F4" << ProgramOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+}
+
+TEST_F(ProgramOnMutter, ACompositorKilledEndsTheProgramWithOneLine)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(kill(mutter_->Compositor().Pid(), SIGKILL), 0);
+    const std::optional<int> status = program_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the program is still running with its compositor gone" << ProgramOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
+        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+    const std::string err = e2e::ReadFileText(dir_ + "/program.err");
+    ASSERT_FALSE(err.empty()) << "nothing on stderr";
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
+}
+
+// With GNOME's default bindings, Ctrl+Alt+Right switches to the next workspace and
+// Ctrl+Shift+Alt+Right moves the window there: the arrow never reaches the program.
+// Each is undone with another of GNOME's bindings (Super+Page_Up, Super+Shift+Page_Up),
+// after which the tile is where it was and the next arrow moves it.
+TEST_F(ProgramOnMutter, GnomesDefaultBindingsTakeCtrlAltArrows)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    model::FieldModel model;
+    ASSERT_TRUE(Type(model, {{model::kRight, kCtrl | kShift}}));
+    ASSERT_TRUE(Shows(model, "Ctrl+Shift+Right reaches the program"));
+    const struct {
+        unsigned mods;
+        unsigned undo;
+    } taken[] = {{kCtrl | kAlt, kSuper}, {kCtrl | kShift | kAlt, kSuper | kShift}};
+    for (const auto& t : taken) {
+        SCOPED_TRACE(e2e::DescribeMods(t.mods) + "Right");
+        ASSERT_TRUE(mutter_->Tap("Right", t.mods));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(mutter_->Tap("Page_Up", t.undo));
+        // The modifiers' own presses may arrive; they move nothing.
+        ASSERT_TRUE(Shows(model, "back on the first workspace", true));
+        ASSERT_TRUE(Type(model, {{model::kDown, 0}}));
+        ASSERT_TRUE(Shows(model, "Down after coming back"));
+    }
+}
+
+}  // namespace
+}  // namespace wl
