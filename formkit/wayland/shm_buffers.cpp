@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace formkit::wayland {
@@ -86,7 +87,14 @@ void ShmBuffer::Free()
 bool ShmBuffer::Allocate(wl_shm* shm, TSize capacity, std::uint32_t fill, std::string& why)
 {
     Free();
-    const std::size_t bytes = static_cast<std::size_t>(capacity.Width) * 4 * static_cast<std::size_t>(capacity.Height);
+    const std::uint64_t bytes64 = std::uint64_t{static_cast<std::uint32_t>(capacity.Width)} * 4 *
+                                  static_cast<std::uint32_t>(capacity.Height);
+    if (bytes64 > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+        why = "a " + std::to_string(capacity.Width) + "x" + std::to_string(capacity.Height) +
+              " buffer is larger than a shared-memory pool can be (" + std::to_string(bytes64) + " bytes)";
+        return false;
+    }
+    const auto bytes = static_cast<std::size_t>(bytes64);
     std::optional<SharedMemory> memory = SharedMemory::Make(bytes);
     if (!memory) {
         why = "cannot make a " + std::to_string(capacity.Width) + "x" + std::to_string(capacity.Height) +
@@ -129,8 +137,26 @@ void SurfaceBuffers::OnRelease(void* data, wl_buffer* buffer) { static_cast<Surf
 void SurfaceBuffers::Released(const wl_buffer* buffer)
 {
     for (std::size_t i = 0; i < buffers_.size(); ++i)
-        if (buffers_[i].Buffer() == buffer)
+        if (buffers_[i].Buffer() == buffer) {
             book_.Released(i);
+            Trim(i);
+        }
+}
+
+// A buffer the compositor does not hold gives its memory back once the size asked for
+// has fallen far below it (FittedSurface would make it again smaller); the next use
+// makes it anew. Not the latest picture, which the next buffer catches up from.
+void SurfaceBuffers::Trim(std::size_t slot)
+{
+    ShmBuffer& b = buffers_[slot];
+    const TSize capacity = b.Capacity();
+    if (book_.Held(slot) || static_cast<int>(slot) == book_.Latest() || capacity.Width == 0 || size_.Width == 0)
+        return;
+    const bool holds = size_.Width <= capacity.Width && size_.Height <= capacity.Height;
+    if (holds && FittedSurface(capacity, size_)) {
+        book_.Forget(slot);
+        b.Free();
+    }
 }
 
 void SurfaceBuffers::Clear()
@@ -141,10 +167,14 @@ void SurfaceBuffers::Clear()
 
 std::optional<std::size_t> SurfaceBuffers::Acquire(TSize size, std::string& why)
 {
+    size_ = size;
     const std::optional<std::size_t> slot = FreeSlot();
     if (!slot || !Prepare(*slot, size, why))
         return std::nullopt;
     CatchUp(*slot, size);
+    for (std::size_t i = 0; i < buffers_.size(); ++i)
+        if (i != *slot)
+            Trim(i);
     return slot;
 }
 
@@ -160,15 +190,16 @@ std::optional<std::size_t> SurfaceBuffers::FreeSlot()
     return book_.Add();
 }
 
-// Makes the buffer's memory big enough and its wl_buffer the given size; new memory
+// Makes the buffer's memory fit the size and its wl_buffer that size; new memory
 // shows the form's colour and has missed every picture so far, and so has memory whose
 // rows take a new width.
 bool SurfaceBuffers::Prepare(std::size_t slot, TSize size, std::string& why)
 {
     ShmBuffer& b = buffers_[slot];
-    if (const std::optional<TSize> grown = GrownSurface(b.Capacity(), size)) {
+    if (const std::optional<TSize> fitted = FittedSurface(b.Capacity(), size)) {
         book_.Forget(slot);
-        if (!b.Allocate(shm_, *grown, fill_, why))
+        // The room to spare may be what does not fit; the size itself may.
+        if (!b.Allocate(shm_, *fitted, fill_, why) && (*fitted == size || !b.Allocate(shm_, size, fill_, why)))
             return false;
     } else if (b.Size().Width != size.Width) {
         book_.Forget(slot);

@@ -52,8 +52,11 @@ public:
     ShmBuffer& operator=(ShmBuffer&& other) noexcept;
 
     // Makes the memory anew for the capacity, every pixel the fill, with its pool; false
-    // (and no memory) where the system has none, with the reason in why.
+    // (and no memory) where the system has none or a pool cannot be that large (its
+    // size is a 32-bit count of bytes), with the reason in why.
     bool Allocate(wl_shm* shm, TSize capacity, std::uint32_t fill, std::string& why);
+    // Gives the memory back.
+    void Free();
     // The wl_buffer of this size (inside the capacity), made again when the size changed.
     void Fit(TSize size, const wl_buffer_listener* listener, void* data);
 
@@ -66,7 +69,6 @@ public:
     std::int32_t Stride() const { return size_.Width * 4; }
 
 private:
-    void Free();
     SharedMemory memory_;
     TSize capacity_;
     wl_shm_pool* pool_ = nullptr;
@@ -103,7 +105,7 @@ public:
     ShmBuffer& operator[](std::size_t slot) { return buffers_[slot]; }
     // The slot's buffer was committed with this damage.
     void Committed(std::size_t slot, std::span<const TRect> damage) { book_.Committed(slot, damage); }
-    // The compositor let go of the wl_buffer.
+    // The compositor let go of the wl_buffer; memory that is now far too large goes.
     void Released(const wl_buffer* buffer);
     // Frees every buffer.
     void Clear();
@@ -114,11 +116,13 @@ private:
     std::optional<std::size_t> FreeSlot();
     bool Prepare(std::size_t slot, TSize size, std::string& why);
     void CatchUp(std::size_t slot, TSize size);
+    void Trim(std::size_t slot);
 
     wl_shm* shm_;
     std::uint32_t fill_;
     std::vector<ShmBuffer> buffers_;
     BufferBook book_;
+    TSize size_;  // the size last asked for
 };
 
 }  // namespace formkit::wayland

@@ -225,6 +225,7 @@ private:
     }
     void ContentResized();
     void Commit(std::size_t slot, std::span<const TRect> damage);
+    void Stall(const std::string& why);
     TSize BufferSize() const;  // what is attached: the client, rounded up to whole logical pixels
     void ApplyScale();
     static const wl_callback_listener kRedrawListener;
@@ -256,6 +257,7 @@ private:
     bool shown_ = false;
     bool needsPaint_ = false;
     bool ackPending_ = false;  // a configure was acknowledged and wants a commit
+    bool stalled_ = false;     // no buffer of the size could be had: wait for another size
 };
 
 }  // namespace formkit::wayland

@@ -11,6 +11,7 @@
 #include "viewporter-client-protocol.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace formkit::wayland {
 
@@ -109,6 +110,7 @@ TSize WaylandWindow::SetClientSize(TSize client)
     const TSize c{std::clamp(client.Width, 1, kMaxSide), std::clamp(client.Height, 1, kMaxSide)};
     if (c != client_) {
         client_ = c;
+        stalled_ = false;
         ExposeAll();
         ContentResized();
     }
@@ -127,24 +129,38 @@ void WaylandWindow::PaintPending()
 {
     if (!shown_ || !configured_)
         return;
-    if (needsPaint_ && !redrawCallback_) {
+    if (needsPaint_ && !redrawCallback_ && !stalled_) {
         const TSize size = BufferSize();
-        const std::optional<std::size_t> slot = buffers_.Acquire(size, globals_.failure);
-        if (!slot)
-            return;  // every buffer is on screen (the next release brings us back), or a failure to report
-        ShmCanvas canvas(buffers_[*slot]);
-        const Painted painted = events_->PaintDamage(canvas, size);
-        needsPaint_ = false;
-        if (!painted.bounds.IsEmpty()) {
-            Commit(*slot, painted.rects);
-            return;
+        std::string why;
+        const std::optional<std::size_t> slot = buffers_.Acquire(size, why);
+        if (slot) {
+            ShmCanvas canvas(buffers_[*slot]);
+            const Painted painted = events_->PaintDamage(canvas, size);
+            needsPaint_ = false;
+            if (!painted.bounds.IsEmpty()) {
+                Commit(*slot, painted.rects);
+                return;
+            }
+        } else if (why.empty()) {
+            return;  // every buffer is on screen: the next release brings us back
+        } else {
+            Stall(why);
         }
     }
     // A configure answered with nothing new to show still wants its commit.
-    if (ackPending_ && !needsPaint_) {
+    if (ackPending_ && (!needsPaint_ || stalled_)) {
         wl_surface_commit(surface_);
         ackPending_ = false;
     }
+}
+
+// No buffer of the size can be had: the window keeps showing its last picture, says
+// so once, and tries again at the next size it is given.
+void WaylandWindow::Stall(const std::string& why)
+{
+    stalled_ = true;
+    std::fprintf(stderr, "%s: the window shows its last picture until it is made smaller: %s\n", ProgramName().c_str(),
+                 why.c_str());
 }
 
 // Attaches the buffer, damages exactly the rectangles drawn, asks for the next frame
@@ -208,6 +224,7 @@ void WaylandWindow::Configured(TSize logical)
     }
     configured_ = true;
     ackPending_ = true;
+    stalled_ = false;
 }
 
 // Tells the frame the content's logical size, once the toplevel has been configured.

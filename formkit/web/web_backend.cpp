@@ -192,7 +192,7 @@ public:
             return;
         }
         client_ = client;
-        if (const auto grown = GrownSurface(surface_, client_)) {
+        if (const auto grown = FittedSurface(surface_, client_)) {
             try {
                 std::vector<std::uint32_t> pixels(static_cast<std::size_t>(grown->Width) * grown->Height);
                 pixels_.swap(pixels);

@@ -37,17 +37,18 @@ void MemorySurface::FreeBitmap()
     size_ = {};
 }
 
-// The bitmap grows as GrownSurface says, and a new one needs nothing copied from the
-// old. The old one goes first, since the two together may not fit where the new one
-// alone does; if the grown size cannot be had, the size asked for may still be.
+// The bitmap is made again at the size FittedSurface says, and a new one needs nothing
+// copied from the old. The old one goes first, since the two together may not fit
+// where the new one alone does; if the fitted size cannot be had, the size asked for
+// may still be.
 // Without a bitmap the size held is none, so any size asks for one.
 bool MemorySurface::Cover(TSize size)
 {
-    const std::optional<TSize> grown = GrownSurface(size_, size);
-    if (!grown)
+    const std::optional<TSize> fitted = FittedSurface(size_, size);
+    if (!fitted)
         return true;
     FreeBitmap();
-    return MakeBitmap(*grown) || (*grown != size && MakeBitmap(size));
+    return MakeBitmap(*fitted) || (*fitted != size && MakeBitmap(size));
 }
 
 bool MemorySurface::MakeBitmap(TSize size)

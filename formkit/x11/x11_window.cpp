@@ -56,8 +56,8 @@ void X11Window::EnsurePixmap(TSize client)
 {
     if (!shown_)
         return;
-    const auto grown = GrownSurface(pixmapSize_, client);
-    if (!grown || ReplacePixmap(*grown) || !pixmap_)
+    const auto fitted = FittedSurface(pixmapSize_, client);
+    if (!fitted || ReplacePixmap(*fitted) || !pixmap_)
         return;
     XFreePixmap(dpy_, pixmap_);
     pixmap_ = None;

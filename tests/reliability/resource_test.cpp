@@ -159,5 +159,38 @@ TEST_F(UnderLoad, MemoryAndXResourcesDoNotGrow)
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeWaitStatus(*status) << ProgramOutput();
 }
 
+// Made 12000x12000, then 250x277: the off-screen picture the server keeps for the
+// program goes back to the small window's size, as the server itself counts it (the
+// X-Resource extension's pixmap bytes; the server's resident memory shows only the
+// pages drawn, and most of a window that large lies off the screen, undrawn).
+TEST_F(UnderLoad, AHugeWindowsPictureIsGivenBackWhenItIsMadeSmall)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(false));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    ASSERT_TRUE(WaitForPicture(model, "at start"));
+    auto pixmapBytes = [&] {
+        const std::optional<XResources> r = ResourcesOfOwner(x_->Dpy(), window_);
+        return r ? r->pixmapBytes : 0ul;
+    };
+    const unsigned long start = pixmapBytes();
+    const long serverStart = ResidentKiB(server_->Process().Pid());
+    ASSERT_TRUE(Resize(model, 12000, 12000));
+    Type(model, kRight, kNoModifier);
+    unsigned long huge = 0;
+    WaitUntil(5s, [&] { return (huge = pixmapBytes()) >= 12000ul * 12000 * 4; });
+    EXPECT_GE(huge, 12000ul * 12000 * 4) << "no picture as large as the window";
+    const long serverHuge = ResidentKiB(server_->Process().Pid());
+    ASSERT_TRUE(Resize(model, 250, 277));
+    Type(model, kRight, kNoModifier);
+    ASSERT_TRUE(WaitForPicture(model, "250x277 after 12000x12000, then Right"));
+    unsigned long after = 0;
+    WaitUntil(5s, [&] { return (after = pixmapBytes()) <= 4ul << 20; });
+    std::printf("the program's pixmaps on the server: %lu bytes at start, %lu at 12000x12000, %lu at 250x277; "
+                "the server's resident memory %ld, %ld and %ld KiB\n",
+                start, huge, after, serverStart, serverHuge, ResidentKiB(server_->Process().Pid()));
+    EXPECT_LE(after, 4ul << 20) << "the server still keeps the huge window's picture for the program";
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+// Window sizes far beyond the usual on sway: a size whose buffer no shared-memory pool
+// can hold, one the program's memory limit refuses, and the memory a huge window took
+// given back once it is made small. The fixture is ProgramOnSway (program_on_sway.h).
+#include "program_on_sway.h"
+
+#include "../e2e/x_session.h"  // WaitUntil
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace wl {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The process's resident memory in kilobytes, from /proc; 0 if it cannot be read.
+long ResidentKb(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+std::string Criteria() { return std::string("[app_id=\"") + kAppId + "\"] "; }
+
+// Each row resizes the window through sizes whose buffers cannot be had, or whose
+// arithmetic once wrapped (30000x300 then 300x30000 asked for a 30000x30000 buffer, more
+// bytes than 32 bits count): the program runs on, and a usual size shows the field again.
+TEST_F(ProgramOnSway, HugeSizesLeaveItRunningAndAUsualSizeShowsTheFieldAgain)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> sizes;
+        const char* says;  // what the program's line says, or "" for no line
+    } rows[] = {
+        {"24000x24000, more than a pool holds", {{24000, 24000}}, "larger than a shared-memory pool"},
+        {"30000x300 then 300x30000", {{30000, 300}, {300, 30000}}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        FieldModel model;
+        ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+        for (const auto& [width, height] : row.sizes) {
+            ASSERT_TRUE(sway_->Command(Criteria() + "resize set " + std::to_string(width) + " " + std::to_string(height)));
+            std::this_thread::sleep_for(700ms);
+            ASSERT_TRUE(program_.Running()) << "the program " << e2e::DescribeWaitStatus(*program_.ExitStatus())
+                                            << " at " << width << "x" << height << ProgramOutput();
+        }
+        ASSERT_TRUE(Resize(model, 300, 200));
+        ASSERT_TRUE(Type(model, model::kRight, kCtrl));
+        EXPECT_TRUE(ShowsModel(model, "300x200 after the huge sizes, then Ctrl+Right"));
+        const std::string err = e2e::ReadFileText(dir_ + "/program.err");
+        if (*row.says) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
+            EXPECT_NE(err.find(row.says), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+        TearDown();
+        sway_.reset();
+    }
+}
+
+// Under a memory limit (ulimit -v 400000, some 390 MB) a 12000x12000 buffer cannot be
+// had: the window keeps its last picture and says so once; made smaller, it shows the
+// field again.
+TEST_F(ProgramOnSway, ASizeBeyondItsMemoryKeepsTheLastPictureUntilASmallerOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(1, [](e2e::SpawnOptions& o) {
+        o.argv.back() = "ulimit -v 400000 && " + o.argv.back();
+    }));
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    ASSERT_TRUE(sway_->Command(Criteria() + "resize set 12000 12000"));
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(program_.Running()) << "the program " << e2e::DescribeWaitStatus(*program_.ExitStatus())
+                                    << ProgramOutput();
+    ASSERT_TRUE(Resize(model, 250, 277));
+    ASSERT_TRUE(Type(model, model::kDown, kShift));
+    EXPECT_TRUE(ShowsModel(model, "250x277 after 12000x12000, then Shift+Down"));
+    const std::string err = e2e::ReadFileText(dir_ + "/program.err");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
+    EXPECT_NE(err.find("last picture"), std::string::npos) << err;
+}
+
+// Made 12000x12000 (a buffer of some 550 MB, drawn), then 250x277: the program's
+// resident memory comes back to within a few megabytes of what it was at the start.
+TEST_F(ProgramOnSway, MemoryAHugeWindowTookIsGivenBackWhenItIsMadeSmall)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    const int pid = program_.Pid();
+    const long start = ResidentKb(pid);
+    ASSERT_GT(start, 0);
+    ASSERT_TRUE(sway_->Command(Criteria() + "resize set 12000 12000"));
+    long huge = 0;
+    e2e::WaitUntil(10s, [&] {
+        huge = ResidentKb(pid);
+        return huge > start + 400'000;
+    });
+    ASSERT_GT(huge, start + 400'000) << "the huge window's buffer was never drawn";
+    ASSERT_TRUE(Resize(model, 250, 277));
+    ASSERT_TRUE(ShowsModel(model, "250x277 after 12000x12000"));
+    ASSERT_TRUE(Type(model, model::kRight));
+    ASSERT_TRUE(ShowsModel(model, "then Right"));
+    long after = 0;
+    e2e::WaitUntil(5s, [&] {
+        after = ResidentKb(pid);
+        return after < start + 8'000;
+    });
+    std::printf("resident memory: %ld kB at start, %ld kB at 12000x12000, %ld kB at 250x277\n", start, huge, after);
+    EXPECT_LT(after, start + 8'000) << "the huge window's memory was kept";
+}
+
+}  // namespace
+}  // namespace wl
