@@ -430,6 +430,7 @@ TEST_P(WithoutDisplay, SaysSoInOneLineAndFails)
         ChildProcess program(o);
         status = program.WaitFor(10s);
     }
+    EndProgramSession();
     const std::string err = ReadFileText(dir + "/stderr.log");
     ASSERT_TRUE(status) << "the program kept running";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "the program " << DescribeWaitStatus(*status);

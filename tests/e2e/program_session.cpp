@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -77,6 +78,26 @@ void ExpectCleanFailure(int status, const std::string& what)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << what << ": the program " << DescribeWaitStatus(status);
 }
 
+void EndProgramSession()
+{
+    const char* command = std::getenv("OSTREVAN_E2E_END_SESSION");
+    if (!command || !*command)
+        return;
+    const ScratchDir scratch;
+    SpawnOptions o;
+    o.argv = {"/bin/sh", "-c", command};
+    o.outputPath = scratch.Path() + "/end-session.log";
+    std::optional<int> status;
+    {
+        ChildProcess end(o);
+        status = end.WaitFor(30s);
+    }
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the program's session did not end: " << command << " "
+        << (status ? DescribeWaitStatus(*status) : std::string("did not finish")) << ": "
+        << ReadFileText(o.outputPath);
+}
+
 bool GroupGone(pid_t group) { return kill(-group, 0) == -1 && errno == ESRCH; }
 
 ScratchDir::ScratchDir()
@@ -96,6 +117,7 @@ ScratchDir::~ScratchDir()
 void ProgramSession::TearDown()
 {
     program_.Stop();
+    EndProgramSession();  // while the server is still there, for what is connected to it
     wm_.reset();
     x_.reset();
     server_.reset();
@@ -104,6 +126,8 @@ void ProgramSession::TearDown()
 
 void ProgramSession::StartServer(bool withWm, const XServerOptions& options)
 {
+    if (!server_)
+        EndProgramSession();
     if (!dir_)
         dir_ = std::make_unique<ScratchDir>();
     server_ = std::make_unique<XServer>(dir_->Path() + "/xvfb.log", options);
@@ -202,8 +226,12 @@ bool ProgramSession::WaitForPicture(const FieldModel& model, const std::string& 
     }
     if (ok)
         return true;
+    const std::string within = part ? "\n  compared: the part " + std::to_string(part->width) + "x" +
+                                          std::to_string(part->height) + " at (" + std::to_string(part->x) + "," +
+                                          std::to_string(part->y) + ") of the client area; the places below are in it"
+                                    : std::string();
     ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: " << model.Describe()
-                  << "\n  " << (got ? DescribeDifference(*got, want) : std::string("the window could not be read"))
+                  << within << "\n  " << (got ? DescribeDifference(*got, want) : std::string("the window could not be read"))
                   << SaveFailure(got, want) << ProgramOutput();
     return false;
 }

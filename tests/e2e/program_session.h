@@ -33,6 +33,14 @@ bool FullRun();
 // An integer from the environment, or fallback.
 long EnvNumber(const char* name, long fallback);
 
+// Ends what a run of the program leaves running beyond its own processes, with the
+// shell command OSTREVAN_E2E_END_SESSION names, and waits for it; nothing to do when
+// that is unset. scripts/test-wine sets it for the Windows build: Wine's server and
+// services outlive the program by seconds, and a test that started its program in
+// them would inherit the last test's X screen as its Windows desktop. Adds a failure
+// if the command fails.
+void EndProgramSession();
+
 // Wraps s in single quotes for /bin/sh.
 std::string ShellQuoted(const std::string& s);
 
@@ -68,7 +76,8 @@ class ProgramSession : public ::testing::Test {
 protected:
     void TearDown() override;
 
-    // Starts the X server, and openbox too when withWm.
+    // Starts the X server, and openbox too when withWm. The first one of a test ends
+    // any program session an earlier test left (one that did not get to its TearDown).
     void StartServer(bool withWm, const XServerOptions& options = {});
     // Runs an X tool (setxkbmap, xmodmap, xdotool ...) on the server and waits for it
     // to succeed.

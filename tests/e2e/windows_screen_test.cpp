@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -89,10 +90,21 @@ TEST_F(WindowsBuild, KeepsDrawingThroughHugeResizes)
         // corner, and a row across it through the tiles.
         const int seenW = std::min(now->width, kScreen - now->x);
         const int seenH = std::min(now->height, kScreen - now->y);
+        // What the program is asked to draw is the client area Windows holds: it must
+        // cover what X shows, or the rest has nothing behind it. (Windows caps a window a
+        // little beyond its desktop, which must be this screen.)
+        std::string why;
+        const std::optional<WindowsView> windows = ReportWindow(server_->DisplayName(), "Ostrevan", dir_->Path(), &why);
+        ASSERT_TRUE(windows) << where << ": " << why << ProgramOutput();
+        ASSERT_TRUE(windows->client.width >= seenW && windows->client.height >= seenH)
+            << where << ": Windows holds a client area of " << windows->client.width << "x" << windows->client.height
+            << ", less than the " << seenW << "x" << seenH << " of it on the screen";
         const int side = std::min({seenW, seenH, 300});
-        const ScreenRect parts[] = {{0, 0, side, side}, {seenW - side, seenH - side, side, side}, {0, 120, seenW, 1}};
-        for (const ScreenRect& part : parts)
-            ASSERT_TRUE(WaitForPicture(model, where, 10s, false, &part));
+        const std::pair<const char*, ScreenRect> parts[] = {{"its top-left corner", {0, 0, side, side}},
+                                                            {"its bottom-right corner", {seenW - side, seenH - side, side, side}},
+                                                            {"a row through the tiles", {0, 120, seenW, 1}}};
+        for (const auto& [name, part] : parts)
+            ASSERT_TRUE(WaitForPicture(model, where + ", " + name + " on the screen", 10s, false, &part));
     }
 }
 

@@ -102,6 +102,7 @@ listed=$("$screen_test" --gtest_list_tests --gtest_filter="$start_check" | grep 
 [ "$listed" -ge 1 ] || fail "the screen tests have no start check matching $start_check"
 OSTREVAN_E2E_COMMAND="env WINEPREFIX='$prefix' WINEDEBUG=-all wine 'C:\\Program Files\\Ostrevan\\ostrevan.exe'" \
 OSTREVAN_E2E_WINDOW_REPORT="env WINEPREFIX='$prefix' WINEDEBUG=-all wine '$build/tests/window_report.exe'" \
+OSTREVAN_E2E_END_SESSION= \
     "$screen_test" --gtest_filter="$start_check" || fail "the installed program failed the start check"
 timeout 60 wineserver -w || fail "the installed program's processes did not end"
 
