@@ -29,10 +29,10 @@ OSTREVAN_PACKAGE_PACKAGES="dpkg-dev file"
 OSTREVAN_WEB_PACKAGES="emscripten chromium firefox-esr nodejs"
 # Packages the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
-# Packages the Windows build and its screen tests under Wine need on top of the tests'
-# (wine32, Wine's 32-bit loader, is an i386 package: see ostrevan_ensure_i386), and what
-# makes and checks its installer and zip.
-OSTREVAN_WINDOWS_PACKAGES="g++-mingw-w64-i686 wine wine32 nsis unzip"
+# Packages the Windows builds (32- and 64-bit) and their screen tests under Wine need on
+# top of the tests' (wine64 runs the 64-bit one; wine32, Wine's 32-bit loader, is an i386
+# package: see ostrevan_ensure_i386), and what makes and checks the installers and zips.
+OSTREVAN_WINDOWS_PACKAGES="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64 nsis unzip"
 # Packages the benchmark (bench/run) needs on top of the build: its X server, XTEST
 # and the xcb libraries its driver reads the screen with, GoogleTest for its picture
 # model's test, and sway with what the Wayland floor and driver are built from.
