@@ -109,6 +109,7 @@ private:
                             std::uint32_t locked, std::uint32_t group);
     static void OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay);
 
+    bool EnsureKeymap();
     void LoadKeymap(int fd, std::uint32_t size);
     void DropKeymap();
     std::uint32_t SymbolWith(std::uint32_t code, std::uint32_t mods, std::uint32_t layout);
@@ -119,6 +120,14 @@ private:
     Globals& globals_;
     wl_keyboard* keyboard_ = nullptr;
     xkb_context* context_ = nullptr;
+    // The compositor's last keymap, until a key needs it compiled, and the modifiers
+    // sent meanwhile.
+    int pendingKeymap_ = -1;
+    std::uint32_t pendingKeymapSize_ = 0;
+    struct PendingModifiers {
+        bool set = false;
+        std::uint32_t depressed = 0, latched = 0, locked = 0, group = 0;
+    } pendingMods_;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;   // as the compositor's modifiers events leave it
     xkb_state* lookup_ = nullptr;  // a scratch state for looking symbols up

@@ -62,6 +62,10 @@ void Keyboard::Release()
 // Forgets the keymap and the states made from it; a held key stops repeating.
 void Keyboard::DropKeymap()
 {
+    if (pendingKeymap_ >= 0)
+        close(pendingKeymap_);
+    pendingKeymap_ = -1;
+    pendingMods_ = {};
     SetTimer(repeat_.Stopped());
     xkb_state_unref(lookup_);
     xkb_state_unref(state_);
@@ -82,12 +86,50 @@ void Keyboard::SeatCapabilities(std::uint32_t capabilities)
     }
 }
 
+namespace {
+
+void SayKeymapUnreadable()
+{
+    std::fprintf(stderr, "%s: the compositor's keymap cannot be read; keys are ignored until it sends another\n",
+                 ProgramName().c_str());
+}
+
+}  // namespace
+
+// A new keymap replaces the old one at once; it is compiled at the first key that
+// needs it, so that the first picture does not wait for it (a keymap a file too short
+// to hold is refused now).
 void Keyboard::OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size)
 {
     auto* self = static_cast<Keyboard*>(data);
+    self->DropKeymap();
+    // A size beyond the file would fault when read: the file must hold it all.
+    struct stat file {};
+    const bool fits = fstat(fd, &file) == 0 && size > 0 && static_cast<std::uint64_t>(file.st_size) >= size;
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && fits) {
+        self->pendingKeymap_ = fd;
+        self->pendingKeymapSize_ = size;
+        return;
+    }
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1)
-        self->LoadKeymap(fd, size);
+        SayKeymapUnreadable();
     close(fd);
+}
+
+// Compiles the keymap that came last, if not yet done, with the modifiers sent since;
+// false without a keymap.
+bool Keyboard::EnsureKeymap()
+{
+    if (pendingKeymap_ >= 0) {
+        const int fd = pendingKeymap_;
+        const PendingModifiers mods = pendingMods_;
+        pendingKeymap_ = -1;
+        LoadKeymap(fd, pendingKeymapSize_);
+        close(fd);
+        if (state_ && mods.set)
+            xkb_state_update_mask(state_, mods.depressed, mods.latched, mods.locked, 0, 0, mods.group);
+    }
+    return keymap_ != nullptr;
 }
 
 // Replaces the keymap and the state that goes with it; the compositor's modifiers
@@ -95,10 +137,7 @@ void Keyboard::OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int
 void Keyboard::LoadKeymap(int fd, std::uint32_t size)
 {
     DropKeymap();
-    // A size beyond the file would fault when read: the file must hold it all.
-    struct stat file {};
-    const bool fits = fstat(fd, &file) == 0 && size > 0 && static_cast<std::uint64_t>(file.st_size) >= size;
-    void* map = fits ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map != MAP_FAILED) {
         const char* text = static_cast<const char*>(map);
         keymap_ = xkb_keymap_new_from_buffer(context_, text, strnlen(text, size), XKB_KEYMAP_FORMAT_TEXT_V1,
@@ -111,8 +150,7 @@ void Keyboard::LoadKeymap(int fd, std::uint32_t size)
     }
     if (!state_ || !lookup_) {
         DropKeymap();
-        std::fprintf(stderr, "%s: the compositor's keymap cannot be read; keys are ignored until it sends another\n",
-                     ProgramName().c_str());
+        SayKeymapUnreadable();
     }
 }
 
@@ -131,7 +169,7 @@ void Keyboard::OnLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*)
 void Keyboard::OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state)
 {
     auto* self = static_cast<Keyboard*>(data);
-    if (!self->keymap_)
+    if (!self->EnsureKeymap())
         return;
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
         self->Deliver(key);
@@ -145,7 +183,9 @@ void Keyboard::OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_
                            std::uint32_t locked, std::uint32_t group)
 {
     auto* self = static_cast<Keyboard*>(data);
-    if (self->state_)
+    if (self->pendingKeymap_ >= 0)
+        self->pendingMods_ = {true, depressed, latched, locked, group};
+    else if (self->state_)
         xkb_state_update_mask(self->state_, depressed, latched, locked, 0, 0, group);
 }
 
