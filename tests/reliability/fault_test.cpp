@@ -329,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Program, BrokenLayout,
                                            BrokenLayoutCase{"unknown_handler", 16, "FormKeyPress"}),
                          [](const auto& info) { return info.param.name; });
 
-// ---- Arguments and environment the program has no use for.
+// ---- Environment the program has no use for. (Arguments it does not know it refuses:
+// tests/command_line_test.sh.)
 
 struct IgnoredInputCase {
     const char* name;
@@ -345,9 +346,6 @@ std::string LongValue()
 std::vector<IgnoredInputCase> IgnoredInputs()
 {
     IgnoredInputCase plain{"NothingOdd", {}};
-    IgnoredInputCase args{"UnknownArguments", {}};
-    args.launch.args = {"--help", "-geometry", "10x10+0+0", "-display", ":9", "--version", "-x", "Unit1.form", "", "--",
-                        "\xff\xfe"};
     IgnoredInputCase env{"OddEnvironment", {}};
     env.launch.env = {{"LANG", "tr_TR.UTF-8"}, {"LC_ALL", "C"}, {"HOME", "/nonexistent"},
                       {"XDG_CONFIG_HOME", "/nonexistent"}, {"XENVIRONMENT", "/nonexistent"}, {"XMODIFIERS", "@im=none"},
@@ -355,7 +353,7 @@ std::vector<IgnoredInputCase> IgnoredInputs()
                       {"OSTREVAN_STEP", "100"}, {"EMPTY", ""}, {"BINARY", "\x01\x02\xff"},
                       {"LONG", LongValue()}, {"GDK_SCALE", "2"}, {"QT_SCALE_FACTOR", "3"}, {"MALLOC_PERTURB_", "165"}};
     env.launch.unsetEnv = {"PATH", "XAUTHORITY", "SHELL", "USER"};
-    return {plain, args, env};
+    return {plain, env};
 }
 
 class IgnoredInput : public ProgramSession, public ::testing::WithParamInterface<IgnoredInputCase> {};
