@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The one seam between the class library and a windowing system. Only formkit's own
-// sources include this; each backend (x11/, wayland/, win32/) implements it in a leaf
+// sources include this; each backend (x11/, wayland/, win32/, web/) implements it in a leaf
 // that nothing else includes. CMake compiles Win32 into the Windows binary, and both
 // Wayland and X11 into the Linux one, which picks one of them at start.
 #pragma once
@@ -120,7 +120,8 @@ public:
 std::string ProgramName();
 
 // Connects to the windowing system; throws EPlatformError (with a one-line message) if it cannot.
-// On Windows the Win32 backend defines it; on Linux it picks one of the two below.
+// On Windows the Win32 backend defines it, in the browser the web backend; on Linux it
+// picks one of the two below.
 std::unique_ptr<Backend> CreateBackend();
 
 // Each Linux backend's own factory, with CreateBackend's contract.

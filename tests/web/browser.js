@@ -55,7 +55,8 @@ async function Launch() {
     const root = process.getuid && process.getuid() === 0;
     if (options.browser === "firefox") {
         return puppeteer.launch({ browser: "firefox", executablePath: Executable(["firefox-esr", "firefox"]),
-                                  headless: true, args: ["--width=800", "--height=600"],
+                                  headless: true,
+                                  args: ["--width=" + options.window.split(",")[0], "--height=" + options.window.split(",")[1]],
                                   extraPrefsFirefox: { "layout.css.devPixelsPerPx": String(options.scale) } });
     }
     const args = ["--force-color-profile=srgb", "--force-device-scale-factor=" + options.scale,
@@ -184,12 +185,17 @@ async function EnsurePage() {
     // Firefox is reached over WebDriver BiDi, which has no DevTools session: keys then
     // go through puppeteer's keyboard (BiDi key actions), by the key's place.
     cdp = await page.createCDPSession().catch(() => null);
+    // Firefox's window holds its toolbars even headless: its viewport is set instead.
+    if (!cdp) {
+        const [width, height] = options.window.split(",").map(Number);
+        await page.setViewport({ width, height, deviceScaleFactor: Number(options.scale) });
+    }
 }
 
 async function KeyEvent(type, k, modifiers, autoRepeat = false) {
     if (!cdp) {
         // BiDi's key actions name a key by its value; the keypad's arrows are the arrows.
-        const name = k.key.startsWith("Arrow") ? k.key : k.code;
+        const name = k.key.startsWith("Arrow") || k.key.length === 1 ? k.key : k.code;
         await (type === "down" ? page.keyboard.down(name) : page.keyboard.up(name));
         return;
     }
@@ -264,6 +270,12 @@ const commands = {
     async grab(file) {
         await Settle();
         const r = await FieldRect();
+        // Over BiDi (Firefox) a shot beyond the viewport takes the page's coordinates.
+        if (!cdp) {
+            const scroll = await page.evaluate(() => [window.scrollX, window.scrollY]);
+            r.x += scroll[0];
+            r.y += scroll[1];
+        }
         const shot = await page.screenshot({ clip: r, type: "png", captureBeyondViewport: true });
         const picture = DecodePng(Buffer.from(shot));
         fs.writeFileSync(file, picture.pixels);

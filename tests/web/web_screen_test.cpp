@@ -240,20 +240,18 @@ TEST_P(EachBrowser, AtTwiceTheDevicePixelsTheLayoutIsScaled)
                 Press(kLeft), Expect(At(-99, -15), At(445, -15), At(-99, 529), At(445, 529))});
 }
 
-INSTANTIATE_TEST_SUITE_P(Browsers, EachBrowser, ::testing::Values("chrome", "firefox"),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
-
 // The keys the program takes are its own: no arrow, with whatever held, scrolls the
 // page or goes back in its history (Alt+Left would), and Tab and Shift+Tab leave the
 // focus on the field. The browser's window is smaller than the page, so that there is
 // a page to scroll, as Space, which the program passes on, then does. Chromium only:
 // its keys carry native key codes, so that its own actions follow them as a user's.
-TEST_F(BrowserTest, ThePageDoesNotActOnTheKeysTheProgramTakes)
+TEST_P(EachBrowser, ThePageDoesNotActOnTheKeysTheProgramTakes)
 {
-    StartBrowser(1, "260,240");
+    // Firefox's screenshots stop at the viewport, which must hold the field.
+    StartBrowser(1, std::string(GetParam()) == "firefox" ? "400,300" : "260,240", GetParam());
     FieldModel model;
     const std::string before = browser_->State();
-    ASSERT_GT(std::stoi(Field(before, "scrollMaxY")), 100) << before;
+    ASSERT_GT(std::stoi(Field(before, "scrollMaxY")), 40) << before;
     ASSERT_EQ(Field(before, "scrollY"), "0") << before;
     for (const unsigned mods : std::initializer_list<unsigned>{kNoModifier, kCtrl, kShift, kAlt, kCtrl | kShift, kCtrl | kAlt, kShift | kAlt,
                                 kCtrl | kShift | kAlt})
@@ -295,6 +293,9 @@ TEST_F(BrowserTest, APageThatCannotStartSaysWhyInOneLine)
     EXPECT_EQ(status.find('\n'), std::string::npos) << state;
     EXPECT_NE(Field(state, "console"), "[]") << state;
 }
+
+INSTANTIATE_TEST_SUITE_P(Browsers, EachBrowser, ::testing::Values("chrome", "firefox"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
 }  // namespace web
