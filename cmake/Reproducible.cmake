@@ -84,6 +84,9 @@ file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     set(ENV{SOURCE_DATE_EPOCH} ${OSTREVAN_SOURCE_DATE_EPOCH})
 endif()
+# A zip keeps its entries' times as a clock on the wall shows them: that of UTC, so
+# that a zip made in another time zone is the same.
+set(ENV{TZ} UTC)
 ")
 
 # The build folder's mapping comes last, so that it wins for a build folder inside the

@@ -1,10 +1,15 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# The Windows release under Wine: makes the installer and the zip with CPack, checks
-# the executable (stripped, with its version resource and its manifest as Windows
-# reads them), installs silently into a Wine prefix of the test's own, runs the screen
-# tests' start check on the installed program, checks its Start-menu shortcut and its
-# Add/Remove Programs entry, uninstalls silently and checks that nothing is left behind.
+# The Windows release under Wine, for the architecture of the Windows build given:
+# makes the installer and the zip with CPack, checks the executable (stripped, with
+# its version resource and its manifest as Windows reads them) and the installer's
+# version resource; installs silently into a Wine prefix of the test's own and checks
+# exactly what it leaves (the files, the one Start-menu shortcut, the Apps & features
+# entry in the registry view of the build's architecture), runs the screen tests'
+# start check on the installed program; installs over it, and over an install in
+# another folder; uninstalls with the entry's QuietUninstallString; installs into and
+# uninstalls from a folder whose name an ANSI installer could not spell; and after
+# each uninstall checks that nothing is left behind.
 #   release_test.sh WINDOWS_BUILD_DIR PROGRAM_SCREEN_TEST SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -22,51 +27,90 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # winemenubuilder would copy Start-menu entries into the user's own desktop menus.
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
 wine_in() { env -u DISPLAY -u WAYLAND_DISPLAY wine "$@"; }
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
-# The executable: no symbols or debugging sections, and the version resource.
+# The executable and its architecture: no symbols or debugging sections.
 exe=$build/app/ostrevan.exe
-sections=$(i686-w64-mingw32-objdump -h "$exe")
-if grep -q '\.debug' <<<"$sections"; then fail "$exe has debugging sections"; fi
-i686-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols' || fail "$exe has a symbol table"
-echo "ostrevan.exe: $(stat -c %s "$exe") bytes, stripped"
+objdump=$(cache CMAKE_OBJDUMP)
+nm=$(cache CMAKE_NM)
+case $("$objdump" -f "$exe") in
+    *'file format pei-x86-64'*) arch=win64 ;;
+    *'file format pei-i386'*) arch=win32 ;;
+    *) fail "$exe is no PE executable for x86 or x86-64" ;;
+esac
+if "$objdump" -h "$exe" | grep -q '\.debug'; then fail "$exe has debugging sections"; fi
+"$nm" "$exe" 2>&1 | grep -q 'no symbols' || fail "$exe has a symbol table"
+echo "ostrevan.exe ($arch): $(stat -c %s "$exe") bytes, stripped"
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     fail "cpack failed:
 $(cat "$work/cpack.log")"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-installer=$work/out/ostrevan-$version-win32.exe
-zip=$work/out/ostrevan-$version-win32.zip
-[ -f "$installer" ] || fail "cpack made no installer $(basename "$installer")"
-[ -f "$zip" ] || fail "cpack made no zip $(basename "$zip")"
+version=$(cache CMAKE_PROJECT_VERSION)
+release=ostrevan-$version-$arch
+installer=$work/out/$release.exe
+zip=$work/out/$release.zip
+[ -f "$installer" ] || fail "cpack made no installer $release.exe"
+[ -f "$zip" ] || fail "cpack made no zip $release.zip"
 echo "installer: $(stat -c %s "$installer") bytes; zip: $(stat -c %s "$zip") bytes"
 
 # The zip: the executable as built, the licence and the read-me, in one folder.
 listing=$(cd "$work" && unzip -Z1 "$zip" | LC_ALL=C sort)
-expected="ostrevan-$version-win32/LICENSE.txt
-ostrevan-$version-win32/README.txt
-ostrevan-$version-win32/ostrevan.exe"
+expected="$release/LICENSE.txt
+$release/README.txt
+$release/ostrevan.exe"
 [ "$listing" = "$expected" ] || fail "the zip holds:
 $listing"
 unzip -q "$zip" -d "$work/unzipped"
-cmp -s "$exe" "$work/unzipped/ostrevan-$version-win32/ostrevan.exe" || fail "the zip's ostrevan.exe is not the build's"
-grep -q "Permission is hereby granted" "$work/unzipped/ostrevan-$version-win32/LICENSE.txt" ||
+cmp -s "$exe" "$work/unzipped/$release/ostrevan.exe" || fail "the zip's ostrevan.exe is not the build's"
+grep -q "Permission is hereby granted" "$work/unzipped/$release/LICENSE.txt" ||
     fail "the zip's LICENSE.txt is not the licence"
 
-"$source/scripts/wine-prefix.sh" "$prefix" >/dev/null
+"$source/scripts/wine-prefix.sh" "$prefix" "$arch" >/dev/null
 drive=$prefix/drive_c
-# Everything in the prefix before the install but the registry, which Wine rewrites on its own.
-snapshot() { (cd "$drive" && find . -path ./windows -prune -o -print | LC_ALL=C sort); }
+# Where a program of the build's architecture goes, and the registry view it is seen
+# in: a 64-bit prefix keeps 32-bit programs in Program Files (x86), their keys in the
+# 32-bit view. reg.exe runs as the prefix's own (64-bit in a 64-bit prefix).
+if [ "$arch" = win32 ] && [ -d "$drive/windows/syswow64" ]; then
+    program_files='Program Files (x86)'
+else
+    program_files='Program Files'
+fi
+view=/reg:${arch#win}
+other_view=/reg:$([ "$arch" = win64 ] && echo 32 || echo 64)
+dir_win="C:\\$program_files\\Ostrevan"
+dir=$drive/$program_files/Ostrevan
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ostrevan'
+
+# Everything in the prefix but Windows' own folder, which Wine keeps up itself, and
+# the empty folder that every NSIS uninstall leaves in Temp for its copy (~nsuN.tmp),
+# which the next start of Windows removes.
+snapshot() { (cd "$drive" && find . -path ./windows -prune -o -print | grep -Ev '^\./users/[^/]+/Temp/~nsu[^/]*\.tmp$' |
+             LC_ALL=C sort); }
 before=$(snapshot)
 
-# The version resource, as Windows reads it for the file's properties.
-report=$(wine_in "$build/tests/version_report.exe" "$(winepath -w "$exe")" | tr -d '\r') ||
-    fail "the version resource cannot be read: $report"
+# A version resource, as Windows reads it for a file's properties.
+version_of() {
+    local report
+    report=$(wine_in "$build/tests/version_report.exe" "$(winepath -w "$1")" | tr -d '\r') ||
+        fail "the version resource of $(basename "$1") cannot be read: $report"
+    echo "$report"
+}
+report=$(version_of "$exe")
 echo "$report"
 for line in "FileDescription=Ostrevan" "ProductName=Ostrevan" "FileVersion=$version" "ProductVersion=$version" \
             "version=$version.0"; do
     grep -qx "$line" <<<"$report" || fail "the version resource lacks $line"
 done
 grep -q '^LegalCopyright=Copyright (c) [0-9]' <<<"$report" || fail "the version resource has no copyright"
+# The installer's own: the product, its version, who makes it, what it is.
+report=$(version_of "$installer")
+echo "$report" | sed 's/^/installer: /'
+for line in "ProductName=Ostrevan" "FileVersion=$version" "ProductVersion=$version" "version=$version.0" \
+            "CompanyName=The Ostrevan developers" "FileDescription=Ostrevan $version installer ($arch)" \
+            "OriginalFilename=$release.exe"; do
+    grep -qx "$line" <<<"$report" || fail "the installer's version resource lacks $line"
+done
+grep -q '^LegalCopyright=Copyright (c) [0-9]' <<<"$report" || fail "the installer's version resource has no copyright"
 
 # The manifest, as Windows reads it before it starts the program: aware of the
 # system's resolution, with the user's own rights, written for Windows 7, 8, 8.1 and 10/11.
@@ -79,48 +123,148 @@ for line in dpiAware=true dpiAwareness=system "runLevel=asInvoker uiAccess=0" \
     grep -qxF "$line" <<<"$manifest" || fail "the manifest lacks $line"
 done
 
-wine_in "$installer" /S || fail "the silent install failed"
-timeout 120 wineserver -w || fail "the installer did not end"
-dir=$drive/Program\ Files/Ostrevan
-for f in ostrevan.exe LICENSE.txt Uninstall.exe; do
-    [ -f "$dir/$f" ] || fail "the installer put no $f in Program Files\\Ostrevan"
-done
-cmp -s "$exe" "$dir/ostrevan.exe" || fail "the installed ostrevan.exe is not the build's"
-shortcut=$(cd "$drive" && find . -path '*/Start Menu/Programs/Ostrevan/Ostrevan.lnk')
-[ -n "$shortcut" ] || fail "the installer made no Start-menu shortcut Ostrevan\\Ostrevan.lnk"
-echo "Start-menu shortcut: ${shortcut#./}"
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ostrevan'
-entry=$(wine_in reg query "$key" | tr -d '\r') || fail "nothing is registered in Add/Remove Programs ($key)"
-echo "$entry"
-for name in DisplayName UninstallString DisplayVersion Publisher DisplayIcon; do
-    grep -Eq "^ +$name +REG_" <<<"$entry" || fail "the Add/Remove Programs entry has no $name"
-done
-grep -Eq "^ +DisplayVersion +REG_SZ +$version\$" <<<"$entry" || fail "the entry's DisplayVersion is not $version"
+# install [ARG...]: runs the installer silently and waits for it and what it started.
+install() {
+    wine_in "$installer" /S "$@" || fail "the silent install $* failed"
+    timeout 120 wineserver -w || fail "the installer did not end"
+}
+# entry: the Apps & features entry, in the build's own registry view, one value a
+# line as NAME|TYPE|VALUE (REG_SZ or REG_DWORD, in decimal). reg export writes it in
+# UTF-16, as it is: reg query would print it in the console's code page.
+entry() {
+    wine_in reg export "$key" "$(winepath -w "$work/entry.reg")" /y "$view" >/dev/null 2>&1 || return 1
+    python3 - "$work/entry.reg" <<'PARSE'
+import re, sys
+text = open(sys.argv[1], encoding="utf-16").read()
+for name, data in re.findall(r'^"((?:[^"\\]|\\.)*)"=(.*?)\r?$', text, re.M):
+    if data.startswith('"'):
+        print(name + "|REG_SZ|" + re.sub(r"[\\](.)", r"\1", data[1:-1]))
+    elif data.startswith("dword:"):
+        print(f"{name}|REG_DWORD|{int(data[6:], 16)}")
+    else:
+        print(f"{name}|other|{data}")
+PARSE
+}
+value() { sed -n "s/^$1|[^|]*|//p" <<<"$2"; }
+# installed DIR_WIN DIR: exactly the release's files in DIR, one shortcut to them in
+# the Start menu, and an entry that names them all.
+installed() {
+    local win=$1 path=$2 f
+    for f in ostrevan.exe LICENSE.txt README.txt Uninstall.exe; do
+        [ -f "$path/$f" ] || fail "the installer put no $f in $win"
+    done
+    cmp -s "$exe" "$path/ostrevan.exe" || fail "the installed ostrevan.exe is not the build's"
+    local programs=./ProgramData/Microsoft/Windows/Start\ Menu/Programs
+    local rel=${path#"$drive"/}
+    local want
+    want=$( (echo "$before"
+             printf '%s\n' "./$rel" "./$rel/LICENSE.txt" "./$rel/README.txt" "./$rel/Uninstall.exe" "./$rel/ostrevan.exe" \
+                          "$programs/Ostrevan.lnk") | LC_ALL=C sort -u)
+    local now
+    now=$(snapshot)
+    [ "$now" = "$want" ] || fail "the install in $win left other files than the release's and its one shortcut:
+$(diff <(echo "$want") <(echo "$now") || true)"
+    # The link keeps its folder (the working folder) and the file's name in UTF-16.
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read()
+sys.exit(not all(s.encode("utf-16-le") in d for s in sys.argv[2:]))' \
+        "$drive/${programs#./}/Ostrevan.lnk" "$win" "ostrevan.exe" ||
+        fail "the Start-menu shortcut does not lead to $win\\ostrevan.exe"
+
+    local e size
+    e=$(entry) || fail "nothing is registered in Apps & features ($key, $view)"
+    echo "$e"
+    while IFS='|' read -r name type data; do
+        grep -q "^$name|$type|" <<<"$e" || fail "the entry has no $name of type $type"
+        [ "$(value "$name" "$e")" = "$data" ] || fail "the entry's $name is '$(value "$name" "$e")', not '$data'"
+    done <<EOF
+DisplayName|REG_SZ|Ostrevan
+DisplayVersion|REG_SZ|$version
+Publisher|REG_SZ|The Ostrevan developers
+DisplayIcon|REG_SZ|$win\\ostrevan.exe
+InstallLocation|REG_SZ|$win
+UninstallString|REG_SZ|"$win\\Uninstall.exe"
+QuietUninstallString|REG_SZ|"$win\\Uninstall.exe" /S
+NoModify|REG_DWORD|1
+NoRepair|REG_DWORD|1
+EOF
+    grep -q "^EstimatedSize|REG_DWORD|[0-9]*$" <<<"$e" || fail "the entry has no EstimatedSize DWORD"
+    # In KiB: the files' sizes added up, each rounded down or up.
+    size=$(value EstimatedSize "$e")
+    local bytes
+    bytes=$(cat "$path"/* | wc -c)
+    [ "$size" -ge $((bytes / 1024 - 4)) ] && [ "$size" -le $((bytes / 1024 + 4)) ] ||
+        fail "the entry's EstimatedSize is $size KiB for $bytes bytes"
+    [ "$(wine_in reg query "${key%\\*}" "$view" | tr -d '\r' | grep -ci 'ostrevan')" -eq 1 ] ||
+        fail "Apps & features has more than the one entry of Ostrevan"
+    if [ "$arch" = win64 ] || [ -d "$drive/windows/syswow64" ]; then
+        if wine_in reg query "$key" "$other_view" >/dev/null 2>&1; then
+            fail "the entry is also in the other registry view ($other_view)"
+        fi
+    fi
+}
+# uninstall: runs what the entry gives for a silent uninstall, as Windows does, then
+# checks that the prefix is as before the first install.
+uninstall() {
+    local e quiet program
+    e=$(entry) || fail "no entry to uninstall by"
+    quiet=$(value QuietUninstallString "$e")
+    program=${quiet#\"}
+    program=${program%%\"*}
+    [ "$quiet" = "\"$program\" /S" ] || fail "the QuietUninstallString is not a quoted program and /S: $quiet"
+    # The uninstaller copies itself away and returns at once; wineserver -w waits for the copy.
+    wine_in "$program" /S || fail "the silent uninstall ($quiet) failed"
+    timeout 120 wineserver -w || fail "the uninstaller did not end"
+    # Its copy in Temp is removed by the next start of Windows, as it asked: start it again.
+    wine_in wineboot --restart || fail "wineboot --restart failed"
+    timeout 60 wineserver -w || fail "the restart did not end"
+    local after
+    after=$(snapshot)
+    [ "$after" = "$before" ] || fail "the uninstall left files behind:
+$(diff <(echo "$before") <(echo "$after") || true)"
+    # A key of the program's, or a value naming its folder, its executable or its vendor
+    # (the user's own name may hold the word, so that alone says nothing).
+    local left
+    left=$(grep -iE '^\[[^]]*ostrevan|ostrevan\.exe|ostrevan\\+uninstall\.exe|ostrevan developers' "$prefix"/*.reg || true)
+    [ -z "$left" ] || fail "the uninstall left Ostrevan in the registry:
+$left"
+}
+
+install
+installed "$dir_win" "$dir"
+echo "installed into $dir_win"
 
 # The installed program passes the screen tests' start check.
 listed=$("$screen_test" --gtest_list_tests --gtest_filter="$start_check" | grep -c '^  ' || true)
 [ "$listed" -ge 1 ] || fail "the screen tests have no start check matching $start_check"
-OSTREVAN_E2E_COMMAND="env WINEPREFIX='$prefix' WINEDEBUG=-all wine 'C:\\Program Files\\Ostrevan\\ostrevan.exe'" \
+OSTREVAN_E2E_COMMAND="env WINEPREFIX='$prefix' WINEDEBUG=-all wine '$dir_win\\ostrevan.exe'" \
 OSTREVAN_E2E_WINDOW_REPORT="env WINEPREFIX='$prefix' WINEDEBUG=-all wine '$build/tests/window_report.exe'" \
 OSTREVAN_E2E_END_SESSION= \
     "$screen_test" --gtest_filter="$start_check" || fail "the installed program failed the start check"
 timeout 60 wineserver -w || fail "the installed program's processes did not end"
 
-# The uninstaller copies itself away and returns at once; wineserver -w waits for the copy.
-wine_in "$dir/Uninstall.exe" /S || fail "the silent uninstall failed"
-timeout 120 wineserver -w || fail "the uninstaller did not end"
-# Its copy in Temp is removed by the next start of Windows, as it asked: start it again.
-wine_in wineboot --restart || fail "wineboot --restart failed"
-timeout 60 wineserver -w || fail "the restart did not end"
-# What stays is the empty folder NSIS made in Temp for that copy (~nsuN.tmp), as on
-# Windows after every NSIS uninstall; nothing is in it.
-after=$(snapshot | grep -Ev '^\./users/[^/]+/Temp/~nsu[^/]*\.tmp$' || true)
-[ "$after" = "$before" ] || fail "the uninstall left files behind:
-$(diff <(echo "$before") <(echo "$after") || true)"
-# A key of the program's, or a value naming its folder, its executable or its vendor
-# (the user's own name may hold the word, so that alone says nothing).
-traces='^\[[^]]*ostrevan|program files\\+ostrevan|ostrevan\.exe|ostrevan developers'
-left=$(grep -iE "$traces" "$prefix"/*.reg || true)
-[ -z "$left" ] || fail "the uninstall left Ostrevan in the registry:
-$left"
-echo "installed, started and uninstalled the Windows release, leaving nothing behind"
+# Over the install: the earlier one goes by its own uninstaller, the new one takes its place.
+install
+installed "$dir_win" "$dir"
+echo "installed over the install in $dir_win"
+uninstall
+echo "uninstalled, leaving nothing behind"
+
+# Over an install in another folder: the new one goes there too, and nothing stays
+# in the default folder. (The folders given with /D have no spaces: Wine quotes such
+# an argument, and /D must come unquoted.)
+other_win='C:\Ostrevan-elsewhere'
+install "/D=$other_win"
+installed "$other_win" "$drive/Ostrevan-elsewhere"
+install
+installed "$other_win" "$drive/Ostrevan-elsewhere"
+uninstall
+echo "installed into $other_win, over it, and uninstalled"
+
+# A folder named in letters outside every ANSI code page of Western Windows: only a
+# Unicode installer can write it, and its uninstaller find it again.
+unicode_win='C:\Ωστρεβαν-試験'
+install "/D=$unicode_win"
+installed "$unicode_win" "$drive/Ωστρεβαν-試験"
+uninstall
+echo "installed into $unicode_win and uninstalled"
+echo "the $arch release installs, starts, installs over itself and uninstalls, leaving nothing behind"
