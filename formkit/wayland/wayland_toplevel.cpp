@@ -17,9 +17,10 @@
 #include <dlfcn.h>
 #include <libdecor.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 
 namespace formkit::wayland {
 
@@ -31,10 +32,13 @@ std::vector<std::string> DecorPluginDirs()
 {
     std::vector<std::string> dirs;
     if (const char* env = std::getenv("LIBDECOR_PLUGIN_DIR")) {
-        std::stringstream list(env);
-        for (std::string dir; std::getline(list, dir, ':');)
-            if (!dir.empty())
-                dirs.push_back(dir);
+        const std::string_view list = env;
+        for (std::size_t from = 0; from <= list.size();) {
+            const std::size_t colon = std::min(list.find(':', from), list.size());
+            if (colon > from)
+                dirs.emplace_back(list.substr(from, colon - from));
+            from = colon + 1;
+        }
         return dirs;
     }
     Dl_info info{};
