@@ -28,6 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 failures=0
+checked=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # run ARG...: the program with these arguments, its output, errors and status in $work.
@@ -54,6 +55,7 @@ expect() {
     local want=$1 where=$2
     shift 2
     local case="'$*' ($where)"
+    checked=$((checked + 1))
     run "$@"
     local status
     status=$(cat "$work/status")
@@ -108,6 +110,15 @@ each_case() {
         # shellcheck disable=SC2086  # the arguments are words
         expect "$want" "$1" $args
     done
+    # Words no table row can hold: an empty one, bytes that are no UTF-8 (on Linux: a
+    # Windows command line is UTF-16 text, and Wine makes such bytes '?'), a lone dash,
+    # and display options of other X programs.
+    expect "refused:unexpected argument ''" "$1" ""
+    if [ -z "$windows" ]; then
+        expect "refused:unexpected argument '"$'\xff\xfe'"'" "$1" $'\xff\xfe'
+    fi
+    expect "refused:unexpected argument '-'" "$1" -
+    expect "refused:unrecognised option '-display'" "$1" -display :9 --help
 }
 
 # Beside a live X server: the same answers, and no window stays open.
@@ -167,4 +178,4 @@ fi
 
 
 [ "$failures" = 0 ] || { echo "$failures of the command-line checks failed" >&2; exit 1; }
-echo "the command line: ${#cases[@]} cases answered as expected, with no display and beside an X server"
+echo "the command line: $checked runs answered as expected, with no display and beside an X server"
