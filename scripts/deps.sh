@@ -19,7 +19,7 @@ OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES sway wtype grim weston wayland-u
 OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES kwin-wayland kwin-style-breeze plasma-wayland-protocols dbus-daemon libdbus-1-dev libkf5screen-bin qtwayland5"
 # GNOME's compositor headless: mutter, and PipeWire, WirePlumber and GStreamer's
 # PipeWire source with videoconvert to read its screen cast.
-OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base"
+OSTREVAN_TEST_PACKAGES="$OSTREVAN_TEST_PACKAGES mutter libglib2.0-bin pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base"
 # Packages that make the Debian package on top of the build: dpkg-buildflags and
 # dpkg-shlibdeps, and file, which CPack finds the programs with.
 OSTREVAN_PACKAGE_PACKAGES="dpkg-dev file"

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSocket = "ostrevan-mutter";
-constexpr int kWidth = 800, kHeight = 600;  // the virtual monitor
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
 
@@ -53,15 +53,19 @@ std::string ObjectPathOf(const Message& reply)
 
 std::string MutterUnavailableReason()
 {
-    for (const char* program : {"mutter", "dbus-daemon", "pipewire", "wireplumber", "gst-launch-1.0"})
+    for (const char* program : {"mutter", "dbus-daemon", "gdbus", "pipewire", "wireplumber", "gst-launch-1.0"})
         if (!OnPath(program))
-            return std::string(program) + " is not installed (Debian: mutter, dbus-daemon, pipewire, wireplumber, "
-                                          "gstreamer1.0-tools)";
+            return std::string(program) + " is not installed (Debian: mutter, dbus-daemon, libglib2.0-bin, pipewire, "
+                                          "wireplumber, gstreamer1.0-tools)";
     return "";
 }
 
-MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings) : logDir_(logDir)
+MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings, bool fractional) : logDir_(logDir)
 {
+    if (fractional) {
+        width_ = 1200;
+        height_ = 900;
+    }
     char dirTemplate[] = "/tmp/ostrevan-mutter-XXXXXX";
     if (!mkdtemp(dirTemplate))
         throw std::runtime_error("cannot make mutter's folder");
@@ -77,6 +81,8 @@ MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings) : lo
         for (const char* binding : kWorkspaceBindings)
             settings << binding << "=@as []\n";
     }
+    if (fractional)
+        settings << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
     settings.close();
 
     bus_ = std::make_unique<PrivateBus>(dir_);
@@ -105,7 +111,7 @@ MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings) : lo
         throw std::runtime_error("PipeWire did not come up: " + e2e::ReadFileText(logDir_ + "/pipewire.log"));
     wireplumber_ = start({"wireplumber"}, "wireplumber.log");
     mutter_ = start({"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
-                     std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                     std::to_string(width_) + "x" + std::to_string(height_),
                      "--wayland-display", kSocket},
                     "mutter.log");
     client_ = std::make_unique<BusClient>(bus_->Address());
@@ -138,7 +144,16 @@ MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings) : lo
     if (!Key(shift, true) || !Key(shift, false))
         throw std::runtime_error("mutter took no key from its remote desktop session");
 
-    // Pixels: a screen cast of the monitor, and its PipeWire node.
+    StartCast();
+}
+
+// Pixels: a screen cast of the monitor, and its PipeWire node. mutter ends a cast when
+// its monitor is configured anew.
+void MutterSession::StartCast()
+{
+    std::string why;
+    if (!cast_.empty())
+        client_->Call(kScreenCast, cast_.c_str(), "org.gnome.Mutter.ScreenCast.Session", "Stop", nullptr, &why);
     const std::string cast = ObjectPathOf(client_->Call(kScreenCast, "/org/gnome/Mutter/ScreenCast", kScreenCast,
                                                         "CreateSession",
                                                         [](DBusMessageIter& args) { AppendDict(args, nullptr); }, &why));
@@ -159,6 +174,7 @@ MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings) : lo
     if (!added || !dbus_message_get_args(added.get(), nullptr, DBUS_TYPE_UINT32, &node, DBUS_TYPE_INVALID))
         throw std::runtime_error("mutter's screen cast gave no PipeWire stream\n" + Log());
     node_ = node;
+    cast_ = cast;
 }
 
 MutterSession::~MutterSession()
@@ -181,26 +197,84 @@ std::string MutterSession::Log() const { return e2e::ReadFileText(logDir_ + "/mu
 
 std::optional<model::Picture> MutterSession::Screenshot()
 {
-    // One frame as packed RGB: 800 pixels of 3 bytes make whole rows of 4.
+    // One frame as packed RGB, at whatever size the stream has (gst-launch -v names it).
     const std::string path = logDir_ + "/shot-" + std::to_string(++shots_ % 2) + ".rgb";
     e2e::SpawnOptions o;
-    o.argv = {"gst-launch-1.0", "-q", "pipewiresrc", "path=" + std::to_string(node_), "num-buffers=1", "!",
-              "videoconvert", "!", "video/x-raw,format=RGB,width=800,height=600", "!", "filesink", "location=" + path};
+    o.argv = {"gst-launch-1.0", "-v", "pipewiresrc", "path=" + std::to_string(node_), "num-buffers=1", "!",
+              "videoconvert", "!", "video/x-raw,format=RGB", "!", "filesink", "location=" + path};
     o.setEnv = environment_;
     o.outputPath = logDir_ + "/gst.log";
     e2e::ChildProcess gst(o);
     const std::optional<int> status = gst.WaitFor(10s);
     if (!status || *status != 0)
         return std::nullopt;
-    const std::string bytes = e2e::ReadFileText(path);
-    model::Picture p(kWidth, kHeight, 0);
-    if (bytes.size() != p.pixels.size() * 3)
+    const std::string log = e2e::ReadFileText(logDir_ + "/gst.log");
+    const std::size_t caps = log.rfind("GstFileSink:filesink0.GstPad:sink: caps");
+    const std::size_t w = log.find("width=(int)", caps), h = log.find("height=(int)", caps);
+    if (caps == std::string::npos || w == std::string::npos || h == std::string::npos)
         return std::nullopt;
-    for (std::size_t i = 0; i < p.pixels.size(); ++i)
-        p.pixels[i] = static_cast<model::Rgb>(static_cast<unsigned char>(bytes[3 * i])) << 16 |
-                      static_cast<model::Rgb>(static_cast<unsigned char>(bytes[3 * i + 1])) << 8 |
-                      static_cast<unsigned char>(bytes[3 * i + 2]);
+    const int width = std::atoi(log.c_str() + w + 11), height = std::atoi(log.c_str() + h + 12);
+    const std::string bytes = e2e::ReadFileText(path);
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;  // rows of whole words
+    if (width <= 0 || height <= 0 || bytes.size() != stride * static_cast<std::size_t>(height))
+        return std::nullopt;
+    model::Picture p(width, height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3;
+            p.pixels[static_cast<std::size_t>(y) * width + x] =
+                static_cast<model::Rgb>(static_cast<unsigned char>(bytes[at])) << 16 |
+                static_cast<model::Rgb>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+                static_cast<unsigned char>(bytes[at + 2]);
+        }
     return p;
+}
+
+bool MutterSession::SetScale(const std::string& scale, std::string* why)
+{
+    // The current state gives the serial and the monitor's mode; the new configuration
+    // is the one monitor at that mode and the scale, for as long as mutter runs.
+    auto gdbus = [&](const std::vector<std::string>& call, std::string& out) {
+        e2e::SpawnOptions o;
+        o.argv = {"gdbus", "call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig", "--object-path",
+                  "/org/gnome/Mutter/DisplayConfig", "--method"};
+        o.argv.insert(o.argv.end(), call.begin(), call.end());
+        o.setEnv = environment_;
+        o.outputPath = logDir_ + "/gdbus.log";
+        e2e::ChildProcess p(o);
+        const std::optional<int> status = p.WaitFor(10s);
+        out = e2e::ReadFileText(logDir_ + "/gdbus.log");
+        return status && *status == 0;
+    };
+    std::string state;
+    if (!gdbus({"org.gnome.Mutter.DisplayConfig.GetCurrentState"}, state)) {
+        *why = "GetCurrentState failed: " + state;
+        return false;
+    }
+    // "(uint32 SERIAL, [(('Meta-0', ...), [('MODE', ..."
+    const std::size_t serialAt = state.find("uint32 ");
+    const std::size_t monitors = state.find("[((");
+    const std::size_t modeAt = monitors == std::string::npos ? monitors : state.find("[('", monitors);
+    if (serialAt == std::string::npos || modeAt == std::string::npos) {
+        *why = "no serial or mode in " + state;
+        return false;
+    }
+    const std::string serial = std::to_string(std::stoul(state.substr(serialAt + 7)));
+    const std::string mode = state.substr(modeAt + 3, state.find('\'', modeAt + 3) - modeAt - 3);
+    std::string reply;
+    if (!gdbus({"org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial, "1",
+                "[(0, 0, " + scale + ", 0, true, [('Meta-0', '" + mode + "', @a{sv} {})])]", "@a{sv} {}"},
+               reply)) {
+        *why = "ApplyMonitorsConfig failed with the mode " + mode + ": " + reply;
+        return false;
+    }
+    try {
+        StartCast();
+    } catch (const std::runtime_error& e) {
+        *why = e.what();
+        return false;
+    }
+    return true;
 }
 
 bool MutterSession::Key(std::uint32_t code, bool pressed)

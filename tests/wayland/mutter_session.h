@@ -33,8 +33,10 @@ public:
     // Starts mutter with an 800x600 monitor and waits for its socket and its D-Bus
     // interfaces. With gnomeBindings false, GNOME's key bindings that take arrows with
     // Ctrl and Alt (switching and moving to workspaces) are cleared in the session's
-    // settings; with true they are GNOME's defaults. Throws std::runtime_error.
-    MutterSession(const std::string& logDir, bool gnomeBindings = false);
+    // settings; with true they are GNOME's defaults. With fractional, GNOME's fractional
+    // scaling is on, on a 1200x900 monitor (which offers 1, 1.25 and 1.5). Throws
+    // std::runtime_error.
+    MutterSession(const std::string& logDir, bool gnomeBindings = false, bool fractional = false);
     ~MutterSession();
     MutterSession(const MutterSession&) = delete;
     MutterSession& operator=(const MutterSession&) = delete;
@@ -46,6 +48,8 @@ public:
 
     // The whole monitor, one frame of the screen cast; nothing if none comes.
     std::optional<model::Picture> Screenshot();
+    // Sets the monitor's scale while mutter runs (DisplayConfig's ApplyMonitorsConfig).
+    bool SetScale(const std::string& scale, std::string* why);
 
     bool Type(const std::vector<std::pair<std::string, unsigned>>& keys);
     bool Tap(const std::string& keysym, unsigned mods = 0) { return Type({{keysym, mods}}); }
@@ -53,6 +57,7 @@ public:
     bool Hold(const std::string& keysym, unsigned mods, std::chrono::milliseconds held);
 
 private:
+    void StartCast();
     bool Key(std::uint32_t code, bool pressed);
     std::vector<std::uint32_t> ModifierCodes(unsigned mods) const;
 
@@ -65,8 +70,11 @@ private:
     e2e::ChildProcess wireplumber_;
     e2e::ChildProcess mutter_;
     std::unique_ptr<BusClient> client_;
+    int width_ = 800;
+    int height_ = 600;
     std::string remoteDesktop_;  // the RemoteDesktop session's object path
-    std::uint32_t node_ = 0;     // the screen cast's PipeWire node
+    std::string cast_;           // the ScreenCast session's object path
+    std::uint32_t node_ = 0;     // its PipeWire node
     int shots_ = 0;
 };
 

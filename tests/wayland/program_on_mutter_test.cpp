@@ -48,13 +48,13 @@ std::optional<std::pair<int, int>> Find(const Picture& in, const Picture& want)
 
 class ProgramOnMutter : public ::testing::Test {
 protected:
-    void StartMutter(bool gnomeBindings = false)
+    void StartMutter(bool gnomeBindings = false, bool fractional = false)
     {
         OSTREVAN_SKIP_WITHOUT(MutterUnavailableReason());
         char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
         ASSERT_NE(mkdtemp(dirTemplate), nullptr);
         dir_ = dirTemplate;
-        mutter_ = std::make_unique<MutterSession>(dir_, gnomeBindings);
+        mutter_ = std::make_unique<MutterSession>(dir_, gnomeBindings, fractional);
     }
 
     // Starts the program (again) and finds its client area by the start picture.
@@ -165,6 +165,22 @@ protected:
     std::optional<Picture> screen_;
     Rect client_;
 };
+
+// The longest run of pixels of exactly this colour in any row, and where it starts.
+struct ColourRun {
+    int length = 0, x = 0, y = 0;
+};
+ColourRun LongestRun(const Picture& p, model::Rgb colour)
+{
+    ColourRun best;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0, n = 0; x < p.width; ++x) {
+            n = p.pixels[static_cast<std::size_t>(y) * p.width + x] == colour ? n + 1 : 0;
+            if (n > best.length)
+                best = {n, x - n + 1, y};
+        }
+    return best;
+}
 
 // libdecor's frame: a title bar drawn right above the square client.
 TEST_F(ProgramOnMutter, OpensWithASquareFieldInsideLibdecorsFrame)
@@ -312,6 +328,43 @@ TEST_F(ProgramOnMutter, GnomesDefaultBindingsTakeCtrlAltArrows)
         ASSERT_TRUE(Type(model, {{model::kDown, 0}}));
         ASSERT_TRUE(Shows(model, "Down after coming back"));
     }
+}
+
+// GNOME's fractional scaling set from 1 to 1.5 while the program runs: mutter says
+// wl_output.scale 2, and the window keeps its 242-pixel field and its 242 logical
+// pixels, which mutter shows 363 pixels wide (resampled), libdecor's title bar still
+// above it. A window that took the new scale would shrink to 121 logical pixels.
+TEST_F(ProgramOnMutter, AScaleChangedWhileRunningKeepsTheWindowsSize)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMutter(false, true));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    std::string why;
+    ASSERT_TRUE(mutter_->SetScale("1.5", &why)) << why;
+    ColourRun field, tile;
+    // The field's white (above the tile) and the tile's teal, in the monitor's pixels.
+    const bool settled = e2e::WaitUntil(10s, [&] {
+        const ColourRun before = field;
+        screen_ = mutter_->Screenshot();
+        if (!screen_)
+            return false;
+        field = LongestRun(*screen_, 0xFFFFFF);
+        tile = LongestRun(*screen_, 0x008080);
+        return field.length > 0 && field.length != 242 && field.length == before.length;
+    }, 300ms);
+    ASSERT_TRUE(settled) << "the window did not change on the monitor: the longest white run is " << field.length;
+    EXPECT_NEAR(field.length, 363, 3) << "the field's width on the monitor: 242 logical pixels at 1.5";
+    EXPECT_NEAR(tile.length, 82, 3) << "the tile's teal inside its bevels on the monitor: 55 buffer pixels at 1.5";
+    // libdecor's title bar: the rows above the field's top are not blank.
+    int top = field.y;
+    while (top > 0 && screen_->pixels[static_cast<std::size_t>(top - 1) * screen_->width + field.x + 2] == 0xFFFFFF)
+        --top;
+    ASSERT_GE(top, 20) << "no room for a title bar above the field";
+    const Picture bar = Crop(*screen_, field.x, top - 20, field.length, 20);
+    std::set<model::Rgb> colours(bar.pixels.begin(), bar.pixels.end());
+    EXPECT_GT(colours.size(), 2u) << "libdecor's title bar went: " << model::DescribeRegions(bar);
+    std::printf("at 1.5: the field is %d pixels wide on the monitor, the tile %d; %zu colours above it\n", field.length,
+                tile.length, colours.size());
+    EXPECT_TRUE(program_.Running()) << ProgramOutput();
 }
 
 }  // namespace
