@@ -15,6 +15,13 @@ Module["printErr"] = function(text) {
     if (String(text).indexOf("ostrevan: ") === 0)
         OstrevanSay(text);
 };
+// A module that cannot be fetched at all (a server gone) rejects a promise nobody
+// waits on, without an abort. Opened as a file, the page is of no origin and hears of
+// no such rejection: it says at once that it must be served.
+addEventListener("unhandledrejection", function(e) {
+    if (!Module["calledRun"])
+        Module["onAbort"](e.reason);
+});
 Module["onAbort"] = function(what) {
     var text = String(what);
     if (typeof WebAssembly !== "object")
@@ -25,3 +32,5 @@ Module["onAbort"] = function(what) {
         text = "could not load ostrevan.wasm from " + new URL("ostrevan.wasm", location.href).href;
     OstrevanSay("ostrevan: " + text);
 };
+if (location.protocol === "file:")
+    Module["onAbort"]("opened as a file");

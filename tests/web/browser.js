@@ -31,6 +31,11 @@ function Serve(root) {
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
         const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
+        // A file with a ".drop" beside it is a connection that breaks: no answer at all.
+        if (fs.existsSync(file + ".drop")) {
+            request.socket.destroy();
+            return;
+        }
         if (!file.startsWith(path.resolve(root)) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
             response.writeHead(404).end();
             return;
@@ -222,11 +227,12 @@ async function FieldRect() {
 }
 
 const commands = {
-    // open PATH: opens the served page and waits until the field is on view and painted.
+    // open PATH: opens the served page (or a file: URL) and waits until the field is on
+    // view and painted, or the page says why not.
     async open(where) {
         await EnsurePage();
         consoleLines.length = 0;
-        await page.goto(`http://127.0.0.1:${server.address().port}/${where}`);
+        await page.goto(where.startsWith("file:") ? where : `http://127.0.0.1:${server.address().port}/${where}`);
         await page.waitForFunction(() => {
             const box = document.getElementById("box"), status = document.getElementById("status");
             const field = document.getElementById("field");

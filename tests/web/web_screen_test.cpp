@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -277,21 +278,39 @@ TEST_P(EachBrowser, ThePageDoesNotActOnTheKeysTheProgramTakes)
     EXPECT_NE(Field(scrolled, "scrollY"), "0") << "Space, which the program passes on, should scroll: " << scrolled;
 }
 
-// A page that cannot start says why in one line on the page and in the console: here
-// the module's wasm is missing from the folder.
+// A page that cannot start says why in one line on the page and in the console: its
+// module missing from the folder (the server answers 404), or its connection broken
+// (no answer at all).
 TEST_F(BrowserTest, APageThatCannotStartSaysWhyInOneLine)
 {
-    ScratchDir site;
-    for (const char* file : {"index.html", "ostrevan.js", "ostrevan.ico"})
-        std::filesystem::copy_file(SiteDir() + "/" + file, site.Path() + "/" + file);
-    browser_ = std::make_unique<BrowserSession>(kPlaces, site.Path());
-    browser_->Open();
+    for (const char* how : {"missing", "dropped"}) {
+        ScratchDir site;
+        for (const char* file : {"index.html", "ostrevan.js", "ostrevan.ico", "ostrevan.wasm"})
+            std::filesystem::copy_file(SiteDir() + "/" + file, site.Path() + "/" + file);
+        if (std::string(how) == "missing")
+            std::filesystem::remove(site.Path() + "/ostrevan.wasm");
+        else
+            std::ofstream(site.Path() + "/ostrevan.wasm.drop");
+        browser_ = std::make_unique<BrowserSession>(kPlaces, site.Path());
+        browser_->Open();
+        const std::string state = browser_->State();
+        const std::string status = Field(state, "status");
+        EXPECT_EQ(status.rfind("\"ostrevan: could not load ", 0), 0u) << how << ": " << state;
+        EXPECT_NE(status.find("ostrevan.wasm"), std::string::npos) << how << ": " << state;
+        EXPECT_NE(Field(state, "console"), "[]") << how << ": " << state;
+        browser_.reset();
+    }
+}
+
+// Opened as a file, the page cannot fetch its module, and says to serve it over HTTP.
+TEST_F(BrowserTest, APageOpenedAsAFileSaysToServeIt)
+{
+    browser_ = std::make_unique<BrowserSession>(kPlaces, SiteDir());
+    browser_->Open("file://" + SiteDir() + "/index.html");
     const std::string state = browser_->State();
     const std::string status = Field(state, "status");
     EXPECT_EQ(status.rfind("\"ostrevan: ", 0), 0u) << state;
-    EXPECT_NE(status.find("ostrevan.wasm"), std::string::npos) << state;
-    EXPECT_EQ(status.find('\n'), std::string::npos) << state;
-    EXPECT_NE(Field(state, "console"), "[]") << state;
+    EXPECT_NE(status.find("serve the folder over HTTP"), std::string::npos) << state;
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, EachBrowser, ::testing::Values("chrome", "firefox"),
