@@ -8,18 +8,25 @@
 # entry in the registry view of the build's architecture), runs the screen tests'
 # start check on the installed program; installs over it, and over an install in
 # another folder; uninstalls with the entry's QuietUninstallString; installs into and
-# uninstalls from a folder whose name an ANSI installer could not spell; and after
-# each uninstall checks that nothing is left behind.
-#   release_test.sh WINDOWS_BUILD_DIR PROGRAM_SCREEN_TEST SOURCE_DIR
+# uninstalls from a folder whose name an ANSI installer could not spell; after each
+# uninstall checks that nothing is left behind; and, for the 64-bit release, that its
+# installer refuses a 32-bit Windows.
+#   release_test.sh WINDOWS_BUILD_DIR PROGRAM_SCREEN_TEST SOURCE_DIR [win32|win64]
+# The last names the prefix's architecture when it is not the build's: win64 puts the
+# 32-bit release on 64-bit Windows, into Program Files (x86) and the 32-bit registry.
 set -euo pipefail
 build=$1
 screen_test=$2
 source=$3
+prefix_arch=${4:-}
 start_check='Program/MainWindow.OpensAtItsPlaceWithASquareFieldAndOneCentredTile/*'
 work=$(mktemp -d /tmp/ostrevan-release-XXXXXX)
 prefix=$work/prefix
 cleanup() {
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    local p
+    for p in "$prefix" "$work/prefix32"; do
+        [ -d "$p" ] && WINEPREFIX=$p wineserver -k 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -65,7 +72,7 @@ cmp -s "$exe" "$work/unzipped/$release/ostrevan.exe" || fail "the zip's ostrevan
 grep -q "Permission is hereby granted" "$work/unzipped/$release/LICENSE.txt" ||
     fail "the zip's LICENSE.txt is not the licence"
 
-"$source/scripts/wine-prefix.sh" "$prefix" "$arch" >/dev/null
+"$source/scripts/wine-prefix.sh" "$prefix" "${prefix_arch:-$arch}" >/dev/null
 drive=$prefix/drive_c
 # Where a program of the build's architecture goes, and the registry view it is seen
 # in: a 64-bit prefix keeps 32-bit programs in Program Files (x86), their keys in the
@@ -267,4 +274,22 @@ install "/D=$unicode_win"
 installed "$unicode_win" "$drive/Ωστρεβαν-試験"
 uninstall
 echo "installed into $unicode_win and uninstalled"
+
+# The 64-bit installer on a 32-bit Windows: it says it is the wrong one, and installs
+# nothing (NSIS's status for an install the script aborted is 2).
+if [ "$arch" = win64 ]; then
+    wineserver -k 2>/dev/null || true
+    small=$work/prefix32
+    "$source/scripts/wine-prefix.sh" "$small" win32 >/dev/null
+    status=0
+    WINEPREFIX=$small wine_in "$installer" /S || status=$?
+    WINEPREFIX=$small timeout 60 wineserver -w || fail "the installer did not end on 32-bit Windows"
+    [ "$status" -eq 2 ] || fail "on 32-bit Windows the 64-bit installer ended with status $status, not 2"
+    if (cd "$small/drive_c" && find . -iname '*ostrevan*' | grep -q .); then
+        fail "on 32-bit Windows the 64-bit installer left files: $(cd "$small/drive_c" && find . -iname '*ostrevan*')"
+    fi
+    if grep -qi 'ostrevan' "$small"/*.reg; then fail "on 32-bit Windows the 64-bit installer wrote to the registry"; fi
+    WINEPREFIX=$small wineserver -k 2>/dev/null || true
+    echo "on 32-bit Windows the 64-bit installer refuses, with status 2, and installs nothing"
+fi
 echo "the $arch release installs, starts, installs over itself and uninstalls, leaving nothing behind"
