@@ -13,9 +13,9 @@ namespace x11 {
 X11Backend::X11Backend()
 {
     OpenX11Display(display_);
-    // A window manager that starts or ends shows on the root's properties.
+    // A window manager that starts or ends shows on the root's properties. Whether one
+    // runs is read after the first picture (ReadWindowManagerOnce).
     XSelectInput(display_.dpy, display_.root, PropertyChangeMask);
-    ReadWindowManager(display_);
 }
 
 X11Backend::~X11Backend()
@@ -40,6 +40,15 @@ void X11Backend::ReadKeyboardOnce()
 {
     if (!display_.keyboardRead)
         ReadKeyboard(display_);
+}
+
+void X11Backend::ReadWindowManagerOnce()
+{
+    if (display_.wmRead)
+        return;
+    ReadWindowManager(display_);
+    for (X11Window* w : windows_)
+        w->ManagerRead();
 }
 
 void X11Backend::WindowManagerChanged()

@@ -30,6 +30,8 @@ public:
     Window Handle() const { return window_; }
     // The window manager has gone: no frame, and nobody else to give the focus.
     void Unmanaged();
+    // Whether a manager runs is known now: its frame, or with none the focus.
+    void ManagerRead();
     // Handles one event for this window.
     void Dispatch(XEvent& ev);
     // Paints and presents whatever the form has damaged.
@@ -80,6 +82,8 @@ public:
     void WindowManagerChanged();
     // Reads the keyboard's map and modifiers, at the first key.
     void ReadKeyboardOnce();
+    // Reads whether a window manager runs, once, after the first picture.
+    void ReadWindowManagerOnce();
 
 private:
     void DispatchToWindows(XEvent& ev);

@@ -44,6 +44,7 @@ struct X11Display {
     // waits for them or keeps them.
     bool keyboardRead = false;
     // Whether a window manager runs, and whether it answers frame-extent requests.
+    bool wmRead = false;  // whether haveWm has been read: after the first picture
     bool haveWm = false;
     bool wmAnswersFrameRequests = false;
     Window wmCheck = None;  // the running manager's check window, watched for its end

@@ -35,7 +35,16 @@ void X11Window::AfterFirstPicture()
     SetIcon(display_, window_);
     SetClientMachine(display_, window_);
     EnsurePixmap(client_);
+    backend_.ReadWindowManagerOnce();
     XFlush(dpy_);
+}
+
+void X11Window::ManagerRead()
+{
+    if (display_.haveWm)
+        frame_ = ReadFrameExtents(display_, window_);
+    else if (mapped_)
+        XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
 }
 
 X11Window::~X11Window()
@@ -166,7 +175,7 @@ void X11Window::OnConfigure(const XConfigureEvent& ev)
 void X11Window::OnMap()
 {
     mapped_ = true;
-    if (!display_.haveWm)
+    if (display_.wmRead && !display_.haveWm)
         XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
 }
 

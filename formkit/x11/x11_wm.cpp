@@ -13,6 +13,7 @@ namespace formkit::x11 {
 bool ReadWindowManager(X11Display& d)
 {
     const bool hadWm = d.haveWm;
+    d.wmRead = true;
     d.haveWm = false;
     d.wmAnswersFrameRequests = false;
     d.wmCheck = None;
