@@ -42,15 +42,15 @@ TCommandLineAnswer Refuse(const std::string& line)
 
 }  // namespace
 
-TCommandLineAnswer AnswerCommandLine(int argc, const char* const* argv)
+TCommandLineAnswer AnswerCommandLine(const std::vector<std::string>& args)
 {
     // Options are read in order, the first to decide wins; a word that is no option is
     // refused once the options have had their say, so "ostrevan x --help" still helps.
     std::string operand;
     bool optionsEnded = false;
     bool haveOperand = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (const std::string& word : args) {
+        const std::string_view arg = word;
         if (!optionsEnded && arg == "--help")
             return {false, 0, HelpText(), false};
         if (!optionsEnded && arg == "--version")

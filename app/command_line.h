@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the command line asks for: to run the program, or to show Text and end.
 struct TCommandLineAnswer {
@@ -14,4 +15,5 @@ struct TCommandLineAnswer {
     bool IsError = false;
 };
 
-TCommandLineAnswer AnswerCommandLine(int argc, const char* const* argv);
+// The words after the program's name, in UTF-8.
+TCommandLineAnswer AnswerCommandLine(const std::vector<std::string>& args);

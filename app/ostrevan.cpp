@@ -10,7 +10,7 @@ using formkit::Application;
 
 int main(int argc, char** argv)
 {
-    const TCommandLineAnswer answer = AnswerCommandLine(argc, argv);
+    const TCommandLineAnswer answer = AnswerCommandLine(formkit::ProgramArguments(argc, argv));
     if (!answer.Run) {
         const auto kind = answer.IsError ? formkit::MessageKind::Error : formkit::MessageKind::Information;
         return formkit::TellUser(answer.Text, kind) ? answer.ExitStatus : 1;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// TellUser on Linux: the standard streams.
+// TellUser and ProgramArguments on Linux (and in the browser): the standard streams, argv.
 #include "formkit/user_message.h"
 
 #include <cerrno>
@@ -20,6 +20,11 @@ bool TellUser(std::string_view text, MessageKind kind)
         std::fprintf(stderr, "ostrevan: could not write to standard output: %s\n",
                      error != 0 ? std::strerror(error) : "write error");
     return false;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 }  // namespace formkit

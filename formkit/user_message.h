@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Text for the user that needs no window and no display: a program's answer to its
-// command line. Linux writes it to stdout or stderr; Windows to the console the
-// program was started from, or, where there is none, in a message box.
+// What a program is told and tells without a window or a display: its command line,
+// and its answer. Linux writes the answer to stdout or stderr; Windows to the console
+// the program was started from, or, where there is none, in a message box.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace formkit {
 
@@ -13,5 +15,10 @@ enum class MessageKind { Information, Error };
 // Shows text (UTF-8, lines ended by '\n'): Information on the output, Error on the
 // errors. Gives false, having said why on the errors where it can, if it could not.
 bool TellUser(std::string_view text, MessageKind kind);
+
+// The words the program was started with after its own name, in UTF-8: main's argv on
+// Linux; on Windows the system's UTF-16 command line, split as the C runtime splits
+// it (whose argv is in the ANSI code page, which holds few letters).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 }  // namespace formkit

@@ -112,12 +112,17 @@ each_case() {
     done
     # Words no table row can hold: an empty one, bytes that are no UTF-8 (on Linux: a
     # Windows command line is UTF-16 text, and Wine makes such bytes '?'), a lone dash,
-    # and display options of other X programs.
+    # letters beyond ASCII, spaces, quotes and backslashes (which a Windows command line
+    # must quote and escape), and display options of other X programs.
     expect "refused:unexpected argument ''" "$1" ""
     if [ -z "$windows" ]; then
         expect "refused:unexpected argument '"$'\xff\xfe'"'" "$1" $'\xff\xfe'
     fi
     expect "refused:unexpected argument '-'" "$1" -
+    expect "refused:unexpected argument 'café fenêtre'" "$1" "café fenêtre"
+    expect "refused:unrecognised option '--tuile=\"a b\"\\'" "$1" '--tuile="a b"\'
+    expect "refused:unexpected argument 'x'" "$1" x 'y " z'
+
     expect "refused:unrecognised option '-display'" "$1" -display :9 --help
 }
 
