@@ -160,18 +160,23 @@ function Checker(first) {
                 return false;
         return true;
     }
+    // A check counts for a key only after a frame that began after the key: a page that
+    // draws in its keydown handler has its pixels on the canvas, not yet on the screen.
     function AfterFrame() {
-        requestAnimationFrame(() => setTimeout(() => {
-            const now = performance.now();
-            if (watch.want && Holds(watch.want)) {
-                if (watch.loaded < 0)
+        requestAnimationFrame(() => {
+            const frameAt = performance.now();
+            setTimeout(() => {
+                const now = performance.now();
+                if (watch.want && watch.loaded < 0 && Holds(watch.want)) {
                     watch.loaded = now;
-                else if (watch.keyAt >= 0 && watch.latency < 0)
+                    watch.want = null;
+                } else if (watch.want && watch.keyAt >= 0 && frameAt > watch.keyAt && Holds(watch.want)) {
                     watch.latency = now - watch.keyAt;
-                watch.want = null;
-            }
-            AfterFrame();
-        }, 0));
+                    watch.want = null;
+                }
+                AfterFrame();
+            }, 0);
+        });
     }
     watch.expect = want => { watch.want = want; watch.latency = -1; watch.keyAt = -1; };
     addEventListener("keydown", e => { if (watch.keyAt < 0) watch.keyAt = e.timeStamp; }, true);
@@ -336,12 +341,17 @@ const commands = {
         await page.waitForFunction(() => window.benchWatch && window.benchWatch.loaded >= 0, { timeout: 20000 });
         return "ok " + (await page.evaluate(() => window.benchWatch.loaded));
     },
-    // timekey CODE KEY VK PICTURE: sends the key once the field holds what it shows now
-    // and answers with the milliseconds from the key-down's time stamp to the first
+    // timekey CODE KEY VK PICTURE: sends the key once the field holds what it shows now,
+    // just after a frame has begun, and answers with the milliseconds from the key-down's time stamp to the first
     // frame after which the field holds the picture.
     async timekey(code, key, vk, pictureFile) {
         const want = Array.from(new Uint32Array(fs.readFileSync(pictureFile).buffer.slice(0)));
-        await page.evaluate(w => window.benchWatch.expect(w), want);
+        // Each key is sent at the same point of a frame for every page (just after one
+        // began), so that where keys fall between frames does not differ between them.
+        await page.evaluate(w => {
+            window.benchWatch.expect(w);
+            return new Promise(done => requestAnimationFrame(() => done()));
+        }, want);
         await KeyEvent("down", { code, key, vk: Number(vk) }, 0);
         await KeyEvent("up", { code, key, vk: Number(vk) }, 0);
         await page.waitForFunction(() => window.benchWatch.latency >= 0, { timeout: 10000, polling: 5 });
