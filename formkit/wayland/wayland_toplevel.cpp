@@ -22,6 +22,20 @@
 #include <cstdlib>
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Memory the frame's libraries lose, not the program: libdecor 0.1 never destroys the
+// xdg-decoration object it makes for a frame where the compositor offers server-side
+// frames (valgrind's runs suppress it likewise, tests/reliability/libdecor.supp), and
+// the fonts its plugin draws the title with keep fontconfig's and pango's caches to
+// the end. Those allocations are made deep in libraries that keep no frame pointers:
+// only the slow unwinder finds libdecor on their stacks.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdecor-0.so\nleak:libfontconfig.so\nleak:libpango\n";
+}
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 namespace formkit::wayland {
 
 namespace {

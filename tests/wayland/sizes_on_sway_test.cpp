@@ -56,7 +56,7 @@ TEST_F(ProgramOnSway, HugeSizesLeaveItRunningAndAUsualSizeShowsTheFieldAgain)
         }
         ASSERT_TRUE(Resize(model, 300, 200));
         ASSERT_TRUE(Type(model, model::kRight, kCtrl));
-        EXPECT_TRUE(ShowsModel(model, "300x200 after the huge sizes, then Ctrl+Right"));
+        EXPECT_TRUE(ShowsModel(model, "300x200 after the huge sizes, then Ctrl+Right", false, 10s));
         const std::string err = e2e::ReadFileText(dir_ + "/program.err");
         if (*row.says) {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
@@ -74,6 +74,9 @@ TEST_F(ProgramOnSway, HugeSizesLeaveItRunningAndAUsualSizeShowsTheFieldAgain)
 // field again.
 TEST_F(ProgramOnSway, ASizeBeyondItsMemoryKeepsTheLastPictureUntilASmallerOne)
 {
+#if OSTREVAN_PROGRAM_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: the program cannot start under ulimit -v";
+#endif
     ASSERT_NO_FATAL_FAILURE(Start(1, [](e2e::SpawnOptions& o) {
         o.argv.back() = "ulimit -v 400000 && " + o.argv.back();
     }));
@@ -85,7 +88,7 @@ TEST_F(ProgramOnSway, ASizeBeyondItsMemoryKeepsTheLastPictureUntilASmallerOne)
                                     << ProgramOutput();
     ASSERT_TRUE(Resize(model, 250, 277));
     ASSERT_TRUE(Type(model, model::kDown, kShift));
-    EXPECT_TRUE(ShowsModel(model, "250x277 after 12000x12000, then Shift+Down"));
+    EXPECT_TRUE(ShowsModel(model, "250x277 after 12000x12000, then Shift+Down", false, 10s));
     const std::string err = e2e::ReadFileText(dir_ + "/program.err");
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
     EXPECT_NE(err.find("last picture"), std::string::npos) << err;
@@ -109,7 +112,8 @@ TEST_F(ProgramOnSway, MemoryAHugeWindowTookIsGivenBackWhenItIsMadeSmall)
     });
     ASSERT_GT(huge, start + 400'000) << "the huge window's buffer was never drawn";
     ASSERT_TRUE(Resize(model, 250, 277));
-    ASSERT_TRUE(ShowsModel(model, "250x277 after 12000x12000"));
+    // Drawing the whole 12000x12000 client first takes a while under a sanitizer.
+    ASSERT_TRUE(ShowsModel(model, "250x277 after 12000x12000", false, 10s));
     ASSERT_TRUE(Type(model, model::kRight));
     ASSERT_TRUE(ShowsModel(model, "then Right"));
     long after = 0;
