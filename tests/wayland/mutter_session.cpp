@@ -131,10 +131,46 @@ MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings, bool
                                                     : e2e::DescribeWaitStatus(*mutter_.ExitStatus())) +
                                  "\n" + Log());
 
-    // Keys: a remote desktop session, started.
+    // Keys and the pointer: a remote desktop session, with a screen cast of the monitor
+    // of its own, on whose stream the pointer's places are given.
     remoteDesktop_ = ObjectPathOf(
         client_->Call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop", kRemoteDesktop, "CreateSession", nullptr, &why));
-    if (remoteDesktop_.empty() ||
+    Message id = remoteDesktop_.empty()
+                     ? nullptr
+                     : client_->Call(kRemoteDesktop, remoteDesktop_.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                                     [](DBusMessageIter& args) {
+                                         const char* iface = "org.gnome.Mutter.RemoteDesktop.Session";
+                                         const char* name = "SessionId";
+                                         dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &iface);
+                                         dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &name);
+                                     }, &why);
+    std::string sessionId;
+    if (id) {
+        DBusMessageIter args, variant;
+        dbus_message_iter_init(id.get(), &args);
+        dbus_message_iter_recurse(&args, &variant);
+        const char* text = nullptr;
+        if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_STRING)
+            dbus_message_iter_get_basic(&variant, &text);
+        sessionId = text ? text : "";
+    }
+    const std::string linked =
+        sessionId.empty() ? ""
+                          : ObjectPathOf(client_->Call(kScreenCast, "/org/gnome/Mutter/ScreenCast", kScreenCast,
+                                                       "CreateSession", [&](DBusMessageIter& args) {
+                                                           AppendDict(args, [&](DBusMessageIter& dict) {
+                                                               AppendString(dict, "remote-desktop-session-id",
+                                                                            sessionId.c_str());
+                                                           });
+                                                       }, &why));
+    pointerStream_ =
+        linked.empty() ? "" : ObjectPathOf(client_->Call(kScreenCast, linked.c_str(), "org.gnome.Mutter.ScreenCast.Session",
+                                                         "RecordMonitor", [](DBusMessageIter& args) {
+                                                             const char* connector = "Meta-0";
+                                                             dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &connector);
+                                                             AppendDict(args, nullptr);
+                                                         }, &why));
+    if (pointerStream_.empty() ||
         !client_->Call(kRemoteDesktop, remoteDesktop_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Start",
                        nullptr, &why))
         throw std::runtime_error("mutter's remote desktop session did not start: " + why);
@@ -275,6 +311,42 @@ bool MutterSession::SetScale(const std::string& scale, std::string* why)
         return false;
     }
     return true;
+}
+
+bool MutterSession::Drag(int fromX, int fromY, int dx, int dy)
+{
+    std::string why;
+    auto moveTo = [&](double x, double y) {
+        return client_->Call(kRemoteDesktop, remoteDesktop_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
+                             "NotifyPointerMotionAbsolute", [&](DBusMessageIter& args) {
+                                 const char* stream = pointerStream_.c_str();
+                                 dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &stream);
+                                 dbus_message_iter_append_basic(&args, DBUS_TYPE_DOUBLE, &x);
+                                 dbus_message_iter_append_basic(&args, DBUS_TYPE_DOUBLE, &y);
+                             }, &why) != nullptr;
+    };
+    auto button = [&](bool pressed) {
+        return client_->Call(kRemoteDesktop, remoteDesktop_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
+                             "NotifyPointerButton", [&](DBusMessageIter& args) {
+                                 const dbus_int32_t left = 272;  // BTN_LEFT
+                                 const dbus_bool_t p = pressed;
+                                 dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &left);
+                                 dbus_message_iter_append_basic(&args, DBUS_TYPE_BOOLEAN, &p);
+                             }, &why) != nullptr;
+    };
+    // In steps, as a hand moves, each given time to arrive.
+    bool ok = moveTo(fromX, fromY);
+    std::this_thread::sleep_for(100ms);
+    ok = ok && button(true);
+    std::this_thread::sleep_for(100ms);
+    for (int step = 1; ok && step <= 10; ++step) {
+        ok = moveTo(fromX + dx * step / 10.0, fromY + dy * step / 10.0);
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    ok = button(false) && ok;
+    // The pointer out of the way of the pictures.
+    return moveTo(width_ - 1, height_ - 1) && ok;
 }
 
 bool MutterSession::Key(std::uint32_t code, bool pressed)

@@ -2,9 +2,10 @@
 // A private mutter (GNOME's compositor) for one test, headless with one virtual monitor,
 // with its own D-Bus session bus, HOME, XDG folders, runtime directory and settings
 // (GSettings' keyfile backend), and its own PipeWire and WirePlumber, each ended by its
-// pid or removed with the session. The test acts on it as a user would: keys through
-// mutter's RemoteDesktop D-Bus interface, pixels through its ScreenCast interface (a
-// PipeWire stream of the monitor, one frame read through GStreamer). mutter offers no
+// pid or removed with the session. The test acts on it as a user would: keys and the
+// pointer through mutter's RemoteDesktop D-Bus interface, pixels through its ScreenCast
+// interface (a PipeWire stream of the monitor, one frame read through GStreamer), the
+// scale through DisplayConfig. mutter offers no
 // server-side frames, so the program's window wears libdecor's.
 #pragma once
 
@@ -55,6 +56,9 @@ public:
     bool Tap(const std::string& keysym, unsigned mods = 0) { return Type({{keysym, mods}}); }
     // The key held for the given time (this call returns after the release).
     bool Hold(const std::string& keysym, unsigned mods, std::chrono::milliseconds held);
+    // Presses the pointer's left button at (x, y) on the monitor, moves it by (dx, dy)
+    // and releases it.
+    bool Drag(int x, int y, int dx, int dy);
 
 private:
     void StartCast();
@@ -73,6 +77,7 @@ private:
     int width_ = 800;
     int height_ = 600;
     std::string remoteDesktop_;  // the RemoteDesktop session's object path
+    std::string pointerStream_;  // the stream of its own screen cast, for the pointer
     std::string cast_;           // the ScreenCast session's object path
     std::uint32_t node_ = 0;     // its PipeWire node
     int shots_ = 0;

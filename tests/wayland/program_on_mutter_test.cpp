@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The program on GNOME's compositor, mutter, headless (mutter_session.h): its window in
-// libdecor's frame (mutter draws none), the screen tests' sequences that need no resize,
-// a resize by maximising, a held key, Alt+F4, mutter killed, and GNOME's default key
-// bindings, which take two of the program's combinations. Every picture is the client
+// libdecor's frame (mutter draws none), the screen tests' sequences (a resize drags the
+// frame's corner), maximising, a held key, Alt+F4, mutter killed, GNOME's default key
+// bindings, which take two of the program's combinations, and a scale changed while the
+// program runs. Every picture is the client
 // area's, found on the monitor where the start picture is, compared pixel for pixel
 // with what the field rules predict. The program is started by the shell command in
 // OSTREVAN_E2E_COMMAND.
@@ -194,16 +195,18 @@ TEST_F(ProgramOnMutter, OpensWithASquareFieldInsideLibdecorsFrame)
                 client_.y, colours.size());
 }
 
-// The screen tests' sequences that resize nothing, one after the other on one mutter,
-// the program started afresh for each.
+// The screen tests' sequences, one after the other on one mutter, the program started
+// afresh for each; a resize drags the bottom-right corner of libdecor's frame (its
+// resize border lies in the shadow beyond the client) by the difference. libdecor keeps
+// its frame wide enough for its title bar's buttons, so a client narrower than the
+// tile (40 pixels) cannot be had here.
 TEST_F(ProgramOnMutter, SequencesShowWhatTheFieldRulesPredict)
 {
     ASSERT_NO_FATAL_FAILURE(StartMutter());
     for (const Sequence& sequence : e2e::ScreenSequences()) {
-        if (!(sequence.desktops & e2e::kOnBare))
-            continue;
-        if (std::any_of(sequence.steps.begin(), sequence.steps.end(),
-                        [](const Step& s) { return s.kind != Step::Kind::kPress && s.kind != Step::Kind::kExpect; }))
+        if (!(sequence.desktops & e2e::kOnBare) ||
+            std::any_of(sequence.steps.begin(), sequence.steps.end(),
+                        [](const Step& s) { return s.kind == Step::Kind::kResize && s.width < 100; }))
             continue;
         SCOPED_TRACE(sequence.name);
         ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -219,8 +222,18 @@ TEST_F(ProgramOnMutter, SequencesShowWhatTheFieldRulesPredict)
                 continue;
             }
             const Picture before = model.Render();
-            ASSERT_TRUE(Type(model, std::vector<Press>(static_cast<std::size_t>(step.count), {step.key, step.mods})))
-                << where;
+            if (step.kind == Step::Kind::kResize) {
+                ASSERT_TRUE(mutter_->Drag(client_.x + client_.width + 3, client_.y + client_.height + 3,
+                                          step.width - client_.width, step.height - client_.height))
+                    << where;
+                client_.width = step.width;
+                client_.height = step.height;
+                model.Resize(step.width, step.height);
+            } else {
+                ASSERT_EQ(step.kind, Step::Kind::kPress) << where << ": no such step here";
+                ASSERT_TRUE(Type(model, std::vector<Press>(static_cast<std::size_t>(step.count), {step.key, step.mods})))
+                    << where;
+            }
             ASSERT_TRUE(Shows(model, where, model.Render() == before));
         }
     }
