@@ -254,8 +254,8 @@ TEST_F(ProgramOnKWin, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
         }
         return std::nullopt;
     };
-    const auto held = 1500ms;
-    ChildProcess typist = kwin_->Hold("Right", 0, held);
+    const auto pressed = std::chrono::steady_clock::now();
+    ChildProcess typist = kwin_->Hold("Right", 0, 1500ms);
     std::size_t shown = 0;
     while (typist.Running()) {
         const std::optional<Picture> got = kwin_->GrabActive();
@@ -265,6 +265,8 @@ TEST_F(ProgramOnKWin, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
                        << "): " << model::DescribeRegions(*got);
         shown = *n;
     }
+    // At most this long between the press and the release: the typist's whole life.
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
     std::optional<Picture> got, previous;
     e2e::WaitUntil(3s, [&] {
         previous = got;

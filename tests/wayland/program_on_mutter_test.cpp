@@ -275,7 +275,10 @@ TEST_F(ProgramOnMutter, MaximisingMovesNoTile)
 TEST_F(ProgramOnMutter, HeldKeyMovesOnEveryRepeat)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
+    const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(mutter_->Hold("Down", 0, 1500ms));
+    // At most this long between the press and the release, the D-Bus calls included.
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
     std::optional<Picture> got, previous;
     e2e::WaitUntil(5s, [&] {
         previous = got;
@@ -290,7 +293,7 @@ TEST_F(ProgramOnMutter, HeldKeyMovesOnEveryRepeat)
     ASSERT_LT(steps, 200u) << "no whole number of steps after the release: " << model::DescribeRegions(*got);
     EXPECT_GT(steps, 1u) << "the key did not repeat";
     // GNOME repeats every 30 ms after 500 ms.
-    EXPECT_LE(steps, 1 + 1000u / 30 + 2) << "more steps than the repeat rate gives";
+    EXPECT_LE(steps, 1 + static_cast<std::size_t>((held - 500ms) / 30ms) + 2) << "more steps than the repeat rate gives";
     std::printf("Down held for 1.5 s: %zu steps\n", steps);
 }
 
