@@ -123,21 +123,27 @@ TForm::TForm(TComponent* Owner, const TFormClass& formClass) : TComponent(Owner)
     if (!data)
         throw ELayoutError(source, 0, class_.Resource, "the program carries no layout resource");
     const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    try {
-        ApplyLayout(ParseLayout(text, source), source);
-        events_ = std::make_unique<Events>(*this);
-        WindowSpec spec;
-        spec.caption = caption_;
-        spec.left = left_;
-        spec.top = top_;
-        spec.client = client_;
-        spec.color = color_;
-        window_ = Application->Platform().OpenWindow(spec, *events_);
-    } catch (...) {
-        // The controls made so far go while the form they lie on is still whole.
-        DestroyComponents();
-        throw;
-    }
+    // Should any of this fail, the controls made so far go while the form they lie on
+    // is still whole (not caught and thrown again: see TApplication::CreateForm).
+    struct ControlsGoOnFailure {
+        TForm& form;
+        bool done = false;
+        ~ControlsGoOnFailure()
+        {
+            if (!done)
+                form.DestroyComponents();
+        }
+    } controls{*this};
+    ApplyLayout(ParseLayout(text, source), source);
+    events_ = std::make_unique<Events>(*this);
+    WindowSpec spec;
+    spec.caption = caption_;
+    spec.left = left_;
+    spec.top = top_;
+    spec.client = client_;
+    spec.color = color_;
+    window_ = Application->Platform().OpenWindow(spec, *events_);
+    controls.done = true;
 }
 
 TForm::~TForm()

@@ -230,25 +230,32 @@ extern TApplication* Application;
 template <class T>
 void TApplication::CreateForm(T*& reference)
 {
-    void* storage = ::operator new(sizeof(T));
-    reference = static_cast<T*>(storage);
-    T* form = nullptr;
-    try {
-        form = new (storage) T(this);
-    } catch (...) {
-        reference = nullptr;
-        ::operator delete(storage);
-        throw;
-    }
-    try {
-        form->AfterConstruction();
-    } catch (...) {
-        reference = nullptr;
-        delete form;
-        throw;
-    }
+    // Until the form is built and its OnCreate has run, a failure takes the reference
+    // back and frees what was made, on its way out as it was thrown. (Never caught and
+    // thrown again: a rethrown failure that nothing catches ends a 64-bit mingw-w64
+    // build at once, without the one line the terminate handler writes.)
+    struct Undo {
+        T*& reference;
+        void* storage;
+        T* form = nullptr;
+        bool done = false;
+        ~Undo()
+        {
+            if (done)
+                return;
+            reference = nullptr;
+            if (form)
+                delete form;
+            else
+                ::operator delete(storage);
+        }
+    } undo{reference, ::operator new(sizeof(T))};
+    reference = static_cast<T*>(undo.storage);
+    undo.form = new (undo.storage) T(this);
+    undo.form->AfterConstruction();
+    undo.done = true;
     if (!mainForm_)
-        mainForm_ = form;
+        mainForm_ = undo.form;
 }
 
 }  // namespace formkit
