@@ -5,8 +5,8 @@
 # value goes, and the system's default, 96, holds. Wine 8 reads it there first, then
 # in HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts, which the
 # prefix leaves unset. Each Wine process reads it as it starts; any process still
-# running in the prefix is ended first, and the server is left to exit, so that the
-# next program brings up a server and a desktop of its own on its own display.
+# running in the prefix is ended first, and so is the server after the change, so that
+# the next program brings up a server and a desktop of its own on its own display.
 #   logpixels.sh PREFIX [DPI]
 set -euo pipefail
 prefix=$1
@@ -23,7 +23,9 @@ else
 fi
 now=$(env -u DISPLAY -u WAYLAND_DISPLAY wine reg query "$key" /v LogPixels 2>/dev/null | tr -d '\r' |
       sed -n 's/^ *LogPixels *REG_DWORD *0x//p' || true)
-wineserver -w
+# Ended, not waited for: the server keeps its services 2.5 s after reg is gone, and
+# writes the registry out as it ends either way.
+wineserver -k
 if [ -n "$dpi" ] && [ "$((16#${now:-0}))" != "$dpi" ]; then
     echo "logpixels: $prefix has LogPixels ${now:+0x$now}${now:-unset}, not $dpi" >&2
     exit 1
