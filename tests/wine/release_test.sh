@@ -9,8 +9,9 @@
 # start check on the installed program; installs over it, and over an install in
 # another folder; uninstalls with the entry's QuietUninstallString; installs into and
 # uninstalls from a folder whose name an ANSI installer could not spell; after each
-# uninstall checks that nothing is left behind; and, for the 64-bit release, that its
-# installer refuses a 32-bit Windows.
+# uninstall checks that nothing is left behind; on 64-bit Windows, given the other
+# architecture's build, installs over an install of that; and, for the 64-bit
+# release, checks that its installer refuses a 32-bit Windows.
 #   release_test.sh WINDOWS_BUILD_DIR PROGRAM_SCREEN_TEST SOURCE_DIR [win32|win64]
 # The last names the prefix's architecture when it is not the build's: win64 puts the
 # 32-bit release on 64-bit Windows, into Program Files (x86) and the 32-bit registry.
@@ -274,6 +275,26 @@ install "/D=$unicode_win"
 installed "$unicode_win" "$drive/Ωστρεβαν-試験"
 uninstall
 echo "installed into $unicode_win and uninstalled"
+
+# Over an install of the other architecture (the build in OSTREVAN_WINDOWS_OTHER_BUILD_DIR,
+# where there is one), on 64-bit Windows: the earlier install goes, wherever it was and
+# in whichever registry view, and the new one is the only one, in its own Program Files.
+other_build=${OSTREVAN_WINDOWS_OTHER_BUILD_DIR:-}
+if [ -n "$other_build" ] && [ -d "$drive/windows/syswow64" ]; then
+    cpack --config "$other_build/CPackConfig.cmake" -G NSIS -B "$work/other" >"$work/cpack-other.log" 2>&1 ||
+        fail "cpack failed for $other_build:
+$(cat "$work/cpack-other.log")"
+    other_installer=$(echo "$work"/other/ostrevan-*-win*.exe)
+    [ -f "$other_installer" ] && [ "$(basename "$other_installer")" != "$release.exe" ] ||
+        fail "$other_build made no installer of the other architecture"
+    wine_in "$other_installer" /S || fail "the silent install of $(basename "$other_installer") failed"
+    timeout 120 wineserver -w || fail "the other installer did not end"
+    wine_in reg query "$key" "$other_view" >/dev/null 2>&1 || fail "$(basename "$other_installer") registered nothing"
+    install
+    installed "$dir_win" "$dir"
+    uninstall
+    echo "installed over an install of $(basename "$other_installer"), which went, and uninstalled"
+fi
 
 # The 64-bit installer on a 32-bit Windows: it says it is the wrong one, and installs
 # nothing (NSIS's status for an install the script aborted is 2).
