@@ -16,11 +16,14 @@ Module["printErr"] = function(text) {
         OstrevanSay(text);
 };
 // A module that cannot be fetched at all (a server gone) rejects a promise nobody
-// waits on, without an abort. Opened as a file, the page is of no origin and hears of
-// no such rejection: it says at once that it must be served.
+// waits on, without an abort; so does a failure that leaves the program's main, which
+// the module runs from that promise. Opened as a file, the page is of no origin and
+// hears of no such rejection: it says at once that it must be served.
 addEventListener("unhandledrejection", function(e) {
     if (!Module["calledRun"])
         Module["onAbort"](e.reason);
+    else
+        OstrevanSay("ostrevan: the program stopped: " + (e.reason && e.reason.message || e.reason));
 });
 Module["onAbort"] = function(what) {
     var text = String(what);

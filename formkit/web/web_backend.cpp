@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <vector>
@@ -24,14 +25,16 @@ namespace {
 
 // The page's side: the canvas, its box and the status line. Each returns at once.
 
-// Finds the canvas and takes its 2D context; gives 0, or a message why it cannot.
-EM_JS(char*, WebAttach, (), {
+// Finds the canvas and takes its 2D context: 0, else 1 without the field (the box and
+// its canvas), 2 without a 2D context.
+EM_JS(int, WebAttach, (), {
     var canvas = document.getElementById("field");
     var box = document.getElementById("box");
-    var context = canvas && box && canvas.getContext("2d", {alpha: false});
+    if (!canvas || !box || !canvas.getContext)
+        return 1;
+    var context = canvas.getContext("2d", {alpha: false});
     if (!context)
-        return stringToNewUTF8(canvas && box ? "the browser gives the page no 2D canvas"
-                                             : "the page has no field to draw on (#box, #field)");
+        return 2;
     Module.field = {canvas: canvas, box: box, context: context};
     return 0;
 });
@@ -125,15 +128,22 @@ private:
 class WebWindow;
 WebWindow* theWindow = nullptr;  // the page holds one canvas, so one window
 
-// Runs a callback from the browser; a failure ends the program as anywhere else.
+// Runs a callback from the browser. A failure ends the program with its one line, as
+// the terminate handler writes it elsewhere; here the handler's exit would itself be a
+// JavaScript exception thrown through the WebAssembly that caught the failure, so the
+// line is written here and the module aborts, which the page shows.
 template <typename F>
 void FromBrowser(F&& f)
 {
     try {
         f();
+        return;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), e.what());
     } catch (...) {
-        std::terminate();
+        std::fprintf(stderr, "%s: unexpected failure\n", ProgramName().c_str());
     }
+    std::abort();
 }
 
 class WebWindow final : public NativeWindow {
@@ -293,9 +303,12 @@ std::string ProgramName() { return "ostrevan"; }
 
 std::unique_ptr<Backend> CreateBackend()
 {
-    if (char* why = WebAttach()) {
-        const std::string line = why;
-        std::free(why);
+    if (const int fault = WebAttach()) {
+        const char* line = fault == 1 ? "the page has no field to draw on (#box, #field)"
+                                      : "the browser gives the page no 2D canvas";
+        // A WebAssembly exception that leaves main reaches the browser without the
+        // terminate handler, so the line is written here.
+        std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), line);
         throw EPlatformError(line);
     }
     return std::make_unique<WebBackend>();

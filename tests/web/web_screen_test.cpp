@@ -302,6 +302,23 @@ TEST_F(BrowserTest, APageThatCannotStartSaysWhyInOneLine)
     }
 }
 
+// A page without the field to draw on (an edited copy, say) says so in one line.
+TEST_F(BrowserTest, APageWithoutItsFieldSaysSo)
+{
+    ScratchDir site;
+    for (const char* file : {"ostrevan.js", "ostrevan.ico", "ostrevan.wasm"})
+        std::filesystem::copy_file(SiteDir() + "/" + file, site.Path() + "/" + file);
+    std::string page = e2e::ReadFileText(SiteDir() + "/index.html");
+    const std::size_t canvas = page.find("<canvas");
+    ASSERT_NE(canvas, std::string::npos);
+    page.erase(canvas, page.find("</canvas>") + 9 - canvas);
+    std::ofstream(site.Path() + "/index.html") << page;
+    browser_ = std::make_unique<BrowserSession>(kPlaces, site.Path());
+    browser_->Open();
+    const std::string state = browser_->State();
+    EXPECT_EQ(Field(state, "status"), "\"ostrevan: the page has no field to draw on (#box, #field)\"") << state;
+}
+
 // Opened as a file, the page cannot fetch its module, and says to serve it over HTTP.
 TEST_F(BrowserTest, APageOpenedAsAFileSaysToServeIt)
 {
