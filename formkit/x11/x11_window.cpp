@@ -15,9 +15,12 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
     window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.color));
     backend_.Remember(this);
     // What the manager must know before the window is mapped; the rest, and the
-    // pixmap, wait until the first picture is on the screen (AfterFirstPicture).
+    // pixmap, wait until the first picture is on the screen (AfterFirstPicture). The
+    // icon is among the first: a manager that finds none when it takes the window on
+    // (openbox) writes a default icon of its own, which can land after ours.
     SetHints(display_, window_, spec);
     SetTitle(display_, window_, spec.caption);
+    SetIcon(display_, window_);
     SetProtocols(display_, window_);
 
     XGCValues gcv{};
@@ -26,13 +29,12 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
     frame_ = RequestFrameExtents(display_, window_);
 }
 
-// Once the first picture is on the screen: the icon, the host and process the
-// manager may show, and the pixmap later pictures are composed in (whose making waits
-// for the server's answer). The keyboard's map waits for the first key.
+// Once the first picture is on the screen: the host and process the manager may
+// show, and the pixmap later pictures are composed in (whose making waits for the
+// server's answer). The keyboard's map waits for the first key.
 void X11Window::AfterFirstPicture()
 {
     shown_ = true;
-    SetIcon(display_, window_);
     SetClientMachine(display_, window_);
     EnsurePixmap(client_);
     backend_.ReadWindowManagerOnce();

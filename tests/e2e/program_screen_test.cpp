@@ -153,10 +153,8 @@ TEST_P(MainWindow, OpensAtItsPlaceWithASquareFieldAndOneCentredTile)
         ASSERT_TRUE(windows) << why << ProgramOutput();
     }
     // The application icon: among the images in _NET_WM_ICON (width, height, then
-    // ARGB pixels, each) one of 32 by 32 that is not wholly transparent. The program
-    // sets it once its first picture is on the screen, so it may come a moment later.
-    std::optional<std::vector<long>> icon;
-    WaitUntil(5s, [&] { return (icon = x_->CardinalProperty(window_, "_NET_WM_ICON")).has_value(); });
+    // ARGB pixels, each) one of 32 by 32 that is not wholly transparent.
+    auto icon = x_->CardinalProperty(window_, "_NET_WM_ICON");
     ASSERT_TRUE(icon) << "the window has no _NET_WM_ICON";
     bool icon32 = false;
     for (std::size_t i = 0; i + 2 <= icon->size();) {
