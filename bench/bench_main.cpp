@@ -40,6 +40,8 @@ Options ParseOptions(int argc, char** argv)
         else if (k == "--floor-buffered") o.floorBuffered = v;
         else if (k == "--floor-win32") o.floorWin32 = v;
         else if (k == "--wine-exe") o.wineExe = v;
+        else if (k == "--floor-win64") o.floorWin64 = v;
+        else if (k == "--wine-exe64") o.wineExe64 = v;
         else if (k == "--program-flat") o.programFlat = v == "1";
         else if (k == "--wrap") {
             std::istringstream words(v);
@@ -55,7 +57,7 @@ Options ParseOptions(int argc, char** argv)
     }
     if (o.program.empty() || o.floorClient.empty() || o.floorMover.empty())
         throw std::runtime_error("usage: ostrevan_bench --program P --floor-client F --floor-mover M [--floor-buffered B]\n"
-                                 "  [--wine-exe E] [--floor-win32 W] [--logs DIR]\n"
+                                 "  [--wine-exe E] [--floor-win32 W] [--wine-exe64 E] [--floor-win64 W] [--logs DIR]\n"
                                  "  [--launches N] [--presses N] [--burst N] [--idle SECONDS] [--wrap 'PROFILER ARGS']");
     return o;
 }
@@ -90,13 +92,14 @@ SuiteResult RunNative(const Options& o)
     return r;
 }
 
-// The Windows build under wine, in a private prefix with one wine server for the
-// whole run, so that no launch pays for starting it; skipped without the build or wine.
-SuiteResult RunWine(const Options& o)
+// A Windows build (the 32-bit or the 64-bit one, which says which) under wine, in a
+// private 64-bit prefix that runs both, with one wine server for the whole run, so
+// that no launch pays for starting it; skipped without the build or wine.
+SuiteResult RunWine(const Options& o, const std::string& which, const std::string& exe, const std::string& floorExe)
 {
-    SuiteResult r = NewResult("Windows build under Wine (reported, not held to the targets): " + o.wineExe, o.wineExe, o);
-    if (o.wineExe.empty() || access(o.wineExe.c_str(), R_OK) != 0) {
-        r.failure = "skipped: no Windows build at " + (o.wineExe.empty() ? std::string("(none given)") : o.wineExe);
+    SuiteResult r = NewResult(which + " Windows build under Wine (reported, not held to the targets): " + exe, exe, o);
+    if (exe.empty() || access(exe.c_str(), R_OK) != 0) {
+        r.failure = "skipped: no Windows build at " + (exe.empty() ? std::string("(none given)") : exe);
         return r;
     }
     if (system("command -v wine >/dev/null 2>&1") != 0) {
@@ -106,7 +109,7 @@ SuiteResult RunWine(const Options& o)
     const char* prefix = std::getenv("WINEPREFIX");
     const std::string winePrefix =
         prefix ? std::string(prefix) : (std::filesystem::absolute(o.logs).parent_path() / "wineprefix").string();
-    Subject w = MakeSubject("ostrevan.exe", {"wine", o.wineExe},
+    Subject w = MakeSubject("ostrevan.exe", {"wine", exe},
                             {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=d", "WINEPREFIX=" + winePrefix});
     w.focusSettleUs = 30000;  // wine passes the focus on through its server
     w.clickToFocus = true;
@@ -114,7 +117,7 @@ SuiteResult RunWine(const Options& o)
     // A new prefix is made first, away from the display, so that no launch is its first.
     if (access((winePrefix + "/system.reg").c_str(), R_OK) != 0) {
         std::fprintf(stderr, "making the wine prefix %s\n", winePrefix.c_str());
-        if (system(("env -u DISPLAY WINEDLLOVERRIDES='mscoree,mshtml=d' " + env + "wineboot -i >/dev/null 2>&1 && " + env +
+        if (system(("env -u DISPLAY WINEARCH=win64 WINEDLLOVERRIDES='mscoree,mshtml=d' " + env + "wineboot -i >/dev/null 2>&1 && " + env +
                     "wineserver -w").c_str()) != 0)
             std::fprintf(stderr, "wineboot failed\n");
     }
@@ -123,8 +126,8 @@ SuiteResult RunWine(const Options& o)
     // The Win32 floor runs under the same wine, and the program is held to it.
     Subject floor = w;
     floor.name = "floor_win32.exe";
-    floor.argv = {"wine", o.floorWin32, "192", "800"};
-    if (o.floorWin32.empty() || access(o.floorWin32.c_str(), R_OK) != 0)
+    floor.argv = {"wine", floorExe, "192", "800"};
+    if (floorExe.empty() || access(floorExe.c_str(), R_OK) != 0)
         floor.argv.clear();
     else
         r.bufferedLimit = 1.05;
@@ -160,7 +163,8 @@ int Main(int argc, char** argv)
         std::signal(sig, OnSignal);
 
     const SuiteResult native = RunNative(o);
-    const SuiteResult wine = RunWine(o);
+    const SuiteResult wine = RunWine(o, "32-bit", o.wineExe, o.floorWin32);
+    const SuiteResult wine64 = RunWine(o, "64-bit", o.wineExe64, o.floorWin64);
 
     int misses = 0;
     std::ostringstream out;
@@ -169,6 +173,7 @@ int Main(int argc, char** argv)
     Print(native, true, out, misses);
     int ignored = 0;
     Print(wine, false, out, ignored);
+    Print(wine64, false, out, ignored);
     out << "\n" << (misses == 0 ? "all targets met" : std::to_string(misses) + " target(s) missed") << "\n";
     std::fputs(out.str().c_str(), stdout);
     std::ofstream(o.logs + "/last-run.txt") << out.str();

@@ -14,6 +14,7 @@ namespace bench {
 
 struct Options {
     std::string program, floorClient, floorMover, floorBuffered, floorWin32, wineExe, logs = "build/bench/logs";
+    std::string floorWin64, wineExe64;  // the 64-bit Windows build and its floor, run in the same prefix
     std::vector<std::string> wrapper;  // words put before the program's path, e.g. a profiler
     bool programFlat = false;          // the program draws flat tiles and no ghosts (to run a floor against itself)
     int launches = 30;
