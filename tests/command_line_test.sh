@@ -17,7 +17,8 @@ if [ -n "$windows" ]; then
     exe=${program##* \'}
     exe=${exe%\'}
     wine_command=${program%" '$exe'"}
-    [ "$wine_command" != "$program" ] && [[ $wine_command == *wine ]] ||
+    # wine, or Wine's 64-bit loader wine64 for a 64-bit build.
+    [ "$wine_command" != "$program" ] && [[ $wine_command == *wine || $wine_command == *wine64 ]] ||
         { echo "FAIL: '$program' does not end in wine '/path/to/the.exe'" >&2; exit 1; }
 fi
 work=$(mktemp -d /tmp/ostrevan-command-line-XXXXXX)
@@ -141,7 +142,7 @@ export DISPLAY=:$(cat "$work/display")
 if [ -n "$windows" ]; then
     # A wine server that is still up from an earlier run may keep a desktop on another
     # display; wait until it has gone, so that the boxes come on this one.
-    timeout 60 bash -c "${wine_command%wine}wineserver -w" || true
+    timeout 60 bash -c "${wine_command%wine*}wineserver -w" || true
     for row in "0 --version" "2 file"; do
         want=${row%% *}
         arg=${row#* }
