@@ -6,16 +6,14 @@
 // client area's, compared pixel for pixel with what the field rules predict. The
 // program is started by the shell command in OSTREVAN_E2E_COMMAND.
 #include "kwin_session.h"
-#include "program_on_sway.h"  // Press, OSTREVAN_SKIP_WITHOUT, SlowFactor
+#include "program_on_compositor.h"
 #include "weston_session.h"   // Crop
 
 #include "field/tile_moves.h"
 #include "../e2e/x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,30 +48,19 @@ Picture ClientIn(const Picture& around, const Picture& want)
     return Crop(around, spanX / 2, spanY / 2, want.width, want.height);
 }
 
-class ProgramOnKWin : public ::testing::Test {
+class ProgramOnKWin : public ProgramOnCompositor {
 protected:
     void StartKWin(const std::string& scale = "1")
     {
         OSTREVAN_SKIP_WITHOUT(KWinUnavailableReason());
-        char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
-        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-        dir_ = dirTemplate;
+        ASSERT_NO_FATAL_FAILURE(MakeFolder());
         kwin_ = std::make_unique<KWinSession>(dir_, scale);
     }
 
     // Starts the program (again) on the running KWin and waits for its window.
     void StartProgram()
     {
-        const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
-        ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-        program_.Stop();
-        e2e::SpawnOptions o;
-        o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
-        o.setEnv = kwin_->ClientEnvironment();
-        o.unsetEnv = KWinSession::ClientUnsetEnvironment();
-        o.outputPath = dir_ + "/program.out";
-        o.errorPath = dir_ + "/program.err";
-        program_ = ChildProcess(o);
+        ASSERT_NO_FATAL_FAILURE(SpawnProgram(kwin_->ClientEnvironment(), KWinSession::ClientUnsetEnvironment()));
         view_ = kwin_->WaitForView(kAppId, program_, 20s);
         ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "
                                         << e2e::DescribeWaitStatus(*program_.ExitStatus()) << ProgramOutput();
@@ -91,25 +78,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartProgram());
     }
 
-    void TearDown() override
-    {
-        if (HasFailure() && kwin_) {
-            const std::string log = kwin_->Log();
-            const std::size_t from = log.size() > 3000 ? log.find('\n', log.size() - 3000) : 0;
-            std::printf("the end of KWin's log:\n%s\n", log.substr(from == std::string::npos ? 0 : from).c_str());
-        }
-        program_.Stop();
-        kwin_.reset();
-        std::error_code ignored;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string ProgramOutput()
-    {
-        const std::string text = e2e::ReadFileText(dir_ + "/program.out") + e2e::ReadFileText(dir_ + "/program.err");
-        return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
-    }
+    const char* CompositorName() const override { return "KWin"; }
+    ChildProcess* Compositor() override { return kwin_ ? &kwin_->Compositor() : nullptr; }
+    std::string CompositorLog() override { return kwin_->Log(); }
+    bool TypeKeys(const std::vector<std::pair<std::string, unsigned>>& keys) override { return kwin_->Type(keys); }
+    void StopCompositor() override { kwin_.reset(); }
 
     // Waits until the client area shows exactly the picture: in the output's pixels
     // (native), or as KWin draws the window at scale 1. A step that should change
@@ -118,51 +91,15 @@ protected:
                std::chrono::milliseconds timeout = 3s)
     {
         const Picture want = model.Render();
-        std::optional<Picture> got;
         // The client's own rectangle first; where KWin draws it a pixel away, a little
         // more of the output around it.
-        auto grab = [&]() -> std::optional<Picture> {
+        return ShowsPicture(model, where, unchanged, timeout, [&]() -> std::optional<Picture> {
             std::optional<Picture> p = kwin_->GrabActive(native);
             if (native && p && *p != want)
                 if (std::optional<Picture> around = kwin_->GrabActive(native, 2))
                     p = ClientIn(*around, want);
             return p;
-        };
-        bool ok = e2e::WaitUntil(timeout * SlowFactor(), [&] {
-            got = grab();
-            return (got && *got == want) || !program_.Running();
-        }, 0ms);
-        const auto until = std::chrono::steady_clock::now() + 300ms;
-        while (ok && unchanged && program_.Running() && std::chrono::steady_clock::now() < until) {
-            got = grab();
-            ok = got && *got == want;
-        }
-        if (!program_.Running()) {
-            ADD_FAILURE() << where << ": the program " << e2e::DescribeWaitStatus(*program_.ExitStatus())
-                          << ProgramOutput();
-            return false;
-        }
-        if (!ok)
-            ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: "
-                          << model.Describe() << "\n  "
-                          << (got ? model::DescribeDifference(*got, want) : "the window could not be read")
-                          << ProgramOutput();
-        return ok;
-    }
-
-    bool Type(model::FieldModel& model, const std::vector<Press>& presses)
-    {
-        std::vector<std::pair<std::string, unsigned>> keys;
-        for (const Press& p : presses) {
-            char name[64];
-            xkb_keysym_get_name(static_cast<xkb_keysym_t>(p.key.sym), name, sizeof name);
-            keys.emplace_back(name, p.mods);
-        }
-        if (!kwin_->Type(keys))
-            return false;
-        for (const Press& p : presses)
-            e2e::HandlerGets(model, p.key, p.mods);
-        return true;
+        });
     }
 
     // Runs one of the screen tests' sequences on the program as it now is.
@@ -197,9 +134,7 @@ protected:
         }
     }
 
-    std::string dir_;
     std::unique_ptr<KWinSession> kwin_;
-    ChildProcess program_;
     std::optional<KWinView> view_;
 };
 
@@ -305,14 +240,7 @@ TEST_F(ProgramOnKWin, ACompositorKilledEndsTheProgramWithOneLine)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(Shows(model::FieldModel{}, "at start", false, true, 10s));
-    ASSERT_EQ(kill(kwin_->Compositor().Pid(), SIGKILL), 0);
-    const std::optional<int> status = program_.WaitFor(5s);
-    ASSERT_TRUE(status) << "the program is still running with its compositor gone" << ProgramOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
-        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
-    const std::string err = e2e::ReadFileText(dir_ + "/program.err");
-    ASSERT_FALSE(err.empty()) << "nothing on stderr";
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
+    KillCompositorEndsTheProgramWithOneLine();
 }
 
 // KWin started at each scale: the layout is scaled by the preferred fractional scale

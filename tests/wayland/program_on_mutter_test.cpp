@@ -8,16 +8,14 @@
 // with what the field rules predict. The program is started by the shell command in
 // OSTREVAN_E2E_COMMAND.
 #include "mutter_session.h"
-#include "program_on_sway.h"  // Press, OSTREVAN_SKIP_WITHOUT, SlowFactor
+#include "program_on_compositor.h"
 #include "weston_session.h"   // Crop
 
 #include "field/tile_moves.h"
 #include "../e2e/x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -47,30 +45,19 @@ std::optional<std::pair<int, int>> Find(const Picture& in, const Picture& want)
     return std::nullopt;
 }
 
-class ProgramOnMutter : public ::testing::Test {
+class ProgramOnMutter : public ProgramOnCompositor {
 protected:
     void StartMutter(bool gnomeBindings = false, bool fractional = false)
     {
         OSTREVAN_SKIP_WITHOUT(MutterUnavailableReason());
-        char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
-        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-        dir_ = dirTemplate;
+        ASSERT_NO_FATAL_FAILURE(MakeFolder());
         mutter_ = std::make_unique<MutterSession>(dir_, gnomeBindings, fractional);
     }
 
     // Starts the program (again) and finds its client area by the start picture.
     void StartProgram()
     {
-        const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
-        ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-        program_.Stop();
-        e2e::SpawnOptions o;
-        o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
-        o.setEnv = mutter_->ClientEnvironment();
-        o.unsetEnv = MutterSession::ClientUnsetEnvironment();
-        o.outputPath = dir_ + "/program.out";
-        o.errorPath = dir_ + "/program.err";
-        program_ = ChildProcess(o);
+        ASSERT_NO_FATAL_FAILURE(SpawnProgram(mutter_->ClientEnvironment(), MutterSession::ClientUnsetEnvironment()));
         const Picture start = model::FieldModel{}.Render();
         std::optional<std::pair<int, int>> at;
         e2e::WaitUntil(20s * SlowFactor(), [&] {
@@ -90,25 +77,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartProgram());
     }
 
-    void TearDown() override
-    {
-        if (HasFailure() && mutter_) {
-            const std::string log = mutter_->Log();
-            const std::size_t from = log.size() > 3000 ? log.find('\n', log.size() - 3000) : 0;
-            std::printf("the end of mutter's log:\n%s\n", log.substr(from == std::string::npos ? 0 : from).c_str());
-        }
-        program_.Stop();
-        mutter_.reset();
-        std::error_code ignored;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string ProgramOutput()
-    {
-        const std::string text = e2e::ReadFileText(dir_ + "/program.out") + e2e::ReadFileText(dir_ + "/program.err");
-        return text.empty() ? std::string() : "\nthe program wrote:\n" + text;
-    }
+    const char* CompositorName() const override { return "mutter"; }
+    ChildProcess* Compositor() override { return mutter_ ? &mutter_->Compositor() : nullptr; }
+    std::string CompositorLog() override { return mutter_->Log(); }
+    bool TypeKeys(const std::vector<std::pair<std::string, unsigned>>& keys) override { return mutter_->Type(keys); }
+    void StopCompositor() override { mutter_.reset(); }
 
     std::optional<Picture> GrabClient()
     {
@@ -122,47 +95,20 @@ protected:
     // change nothing is looked at twice more.
     bool Shows(const model::FieldModel& model, const std::string& where, bool unchanged = false)
     {
-        const Picture want = model.Render();
-        std::optional<Picture> got;
-        bool ok = e2e::WaitUntil(5s * SlowFactor(), [&] {
-            got = GrabClient();
-            return (got && *got == want) || !program_.Running();
-        }, 0ms);
-        for (int look = 0; ok && unchanged && look < 2; ++look) {
-            got = GrabClient();
+        return ShowsPicture(model, where, unchanged, 5s, [this] { return GrabClient(); });
+    }
+    bool KeepsShowing(const Picture& want, std::optional<Picture>& got,
+                      const std::function<std::optional<Picture>()>& grab) override
+    {
+        bool ok = true;
+        for (int look = 0; ok && look < 2; ++look) {
+            got = grab();
             ok = got && *got == want;
         }
-        if (!program_.Running()) {
-            ADD_FAILURE() << where << ": the program " << e2e::DescribeWaitStatus(*program_.ExitStatus())
-                          << ProgramOutput();
-            return false;
-        }
-        if (!ok)
-            ADD_FAILURE() << where << ": the window does not show what the field rules predict\n  model: "
-                          << model.Describe() << "\n  "
-                          << (got ? model::DescribeDifference(*got, want) : "the window could not be read")
-                          << ProgramOutput();
         return ok;
     }
 
-    bool Type(model::FieldModel& model, const std::vector<Press>& presses)
-    {
-        std::vector<std::pair<std::string, unsigned>> keys;
-        for (const Press& p : presses) {
-            char name[64];
-            xkb_keysym_get_name(static_cast<xkb_keysym_t>(p.key.sym), name, sizeof name);
-            keys.emplace_back(name, p.mods);
-        }
-        if (!mutter_->Type(keys))
-            return false;
-        for (const Press& p : presses)
-            e2e::HandlerGets(model, p.key, p.mods);
-        return true;
-    }
-
-    std::string dir_;
     std::unique_ptr<MutterSession> mutter_;
-    ChildProcess program_;
     std::optional<Picture> screen_;
     Rect client_;
 };
@@ -310,14 +256,7 @@ TEST_F(ProgramOnMutter, AltF4EndsTheProgramWithStatusZero)
 TEST_F(ProgramOnMutter, ACompositorKilledEndsTheProgramWithOneLine)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(kill(mutter_->Compositor().Pid(), SIGKILL), 0);
-    const std::optional<int> status = program_.WaitFor(5s);
-    ASSERT_TRUE(status) << "the program is still running with its compositor gone" << ProgramOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
-        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
-    const std::string err = e2e::ReadFileText(dir_ + "/program.err");
-    ASSERT_FALSE(err.empty()) << "nothing on stderr";
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
+    KillCompositorEndsTheProgramWithOneLine();
 }
 
 // With GNOME's default bindings, Ctrl+Alt+Right switches to the next workspace and

@@ -124,14 +124,7 @@ TEST_F(ProgramOnSway, ACompositorKilledEndsTheProgramWithOneLine)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(ShowsModel(FieldModel{}, "at start", false, 10s));
-    ASSERT_EQ(kill(sway_->Compositor().Pid(), SIGKILL), 0);
-    const std::optional<int> status = program_.WaitFor(5s);
-    ASSERT_TRUE(status) << "the program is still running with its compositor gone" << ProgramOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
-        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
-    const std::string err = e2e::ReadFileText(dir_ + "/program.err");
-    ASSERT_FALSE(err.empty()) << "nothing on stderr";
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
+    KillCompositorEndsTheProgramWithOneLine();
 }
 
 // The client repeats a held key itself: one full step per repeat at the compositor's
