@@ -86,16 +86,9 @@ std::string KWinUnavailableReason()
     return "";
 }
 
-KWinSession::KWinSession(const std::string& logDir, const std::string& scale) : logDir_(logDir), scale_(scale)
+KWinSession::KWinSession(const std::string& logDir, const std::string& scale)
+    : home_("kwin", "KWin"), dir_(home_.Path()), logDir_(logDir), runtimeDir_(home_.RuntimeDir()), scale_(scale)
 {
-    char dirTemplate[] = "/tmp/ostrevan-kwin-XXXXXX";
-    if (!mkdtemp(dirTemplate))
-        throw std::runtime_error("cannot make KWin's folder");
-    dir_ = dirTemplate;
-    runtimeDir_ = dir_ + "/runtime";
-    for (const char* sub : {"/runtime", "/home", "/home/.config", "/home/.local/share", "/home/.local/state", "/home/.cache"})
-        fs::create_directories(dir_ + sub);
-    chmod(runtimeDir_.c_str(), 0700);
     // A copy has no file capability, which exec would have to grant.
     const std::string kwin = dir_ + "/kwin_wayland";
     std::error_code error;
@@ -104,23 +97,16 @@ KWinSession::KWinSession(const std::string& logDir, const std::string& scale) : 
         throw std::runtime_error("cannot copy " + std::string(kKWin) + ": " + error.message());
     chmod(kwin.c_str(), 0755);
 
-    bus_ = std::make_unique<PrivateBus>(dir_);
     e2e::SpawnOptions o;
     o.argv = {kwin, "--virtual", "--width", "800", "--height", "600", "--socket", kSocket, "--no-lockscreen", "--scale", scale};
-    o.setEnv = {{"HOME", dir_ + "/home"},
-                {"XDG_RUNTIME_DIR", runtimeDir_},
-                {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
-                {"XDG_DATA_HOME", dir_ + "/home/.local/share"},
-                {"XDG_STATE_HOME", dir_ + "/home/.local/state"},
-                {"XDG_CACHE_HOME", dir_ + "/home/.cache"},
-                {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()},
-                {"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"},
-                {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}};
+    o.setEnv = home_.Environment();
+    o.setEnv.insert(o.setEnv.end(),
+                    {{"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"}, {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}});
     o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
                   "QT_QPA_PLATFORM"};
     o.outputPath = logDir_ + "/kwin.log";
     kwin_ = e2e::ChildProcess(o);
-    client_ = std::make_unique<BusClient>(bus_->Address());
+    client_ = std::make_unique<BusClient>(home_.BusAddress());
 
     // Up once its socket is there and its screenshot interface answers.
     struct stat st{};
@@ -146,9 +132,6 @@ KWinSession::~KWinSession()
 {
     client_.reset();
     kwin_.Stop();
-    bus_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
 }
 
 std::vector<std::pair<std::string, std::string>> KWinSession::ClientEnvironment() const
@@ -348,7 +331,7 @@ bool KWinSession::SetScale(const std::string& scale, std::string* why)
     e2e::SpawnOptions o;
     o.argv = {"kscreen-doctor", "output.Virtual-0.scale." + scale};
     o.setEnv = ClientEnvironment();
-    o.setEnv.insert(o.setEnv.end(), {{"QT_QPA_PLATFORM", "wayland"}, {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()},
+    o.setEnv.insert(o.setEnv.end(), {{"QT_QPA_PLATFORM", "wayland"}, {"DBUS_SESSION_BUS_ADDRESS", home_.BusAddress()},
                                      {"HOME", dir_ + "/home"}, {"XDG_CONFIG_HOME", dir_ + "/home/.config"}});
     o.unsetEnv = ClientUnsetEnvironment();
     o.outputPath = logDir_ + "/kscreen-doctor.log";

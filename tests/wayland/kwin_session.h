@@ -83,6 +83,7 @@ private:
     void AddKeyArguments(std::vector<std::string>& args, const std::string& keysym, unsigned mods,
                          std::chrono::milliseconds held);
 
+    SessionHome home_;  // first made, last gone: the folder, the runtime directory and the bus
     std::string dir_;
     std::string logDir_;
     std::string runtimeDir_;
@@ -90,7 +91,6 @@ private:
     std::string scale_;
     int scripts_ = 0;
     int typists_ = 0;
-    std::unique_ptr<PrivateBus> bus_;
     e2e::ChildProcess kwin_;
     std::unique_ptr<BusClient> client_;
 };

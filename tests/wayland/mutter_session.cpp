@@ -60,21 +60,14 @@ std::string MutterUnavailableReason()
     return "";
 }
 
-MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings, bool fractional) : logDir_(logDir)
+MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings, bool fractional)
+    : home_("mutter", "mutter"), dir_(home_.Path()), logDir_(logDir), runtimeDir_(home_.RuntimeDir())
 {
     if (fractional) {
         width_ = 1200;
         height_ = 900;
     }
-    char dirTemplate[] = "/tmp/ostrevan-mutter-XXXXXX";
-    if (!mkdtemp(dirTemplate))
-        throw std::runtime_error("cannot make mutter's folder");
-    dir_ = dirTemplate;
-    runtimeDir_ = dir_ + "/runtime";
-    for (const char* sub : {"/runtime", "/home/.config/glib-2.0/settings", "/home/.local/share", "/home/.local/state",
-                            "/home/.cache"})
-        fs::create_directories(dir_ + sub);
-    chmod(runtimeDir_.c_str(), 0700);
+    fs::create_directories(dir_ + "/home/.config/glib-2.0/settings");
     std::ofstream settings(dir_ + "/home/.config/glib-2.0/settings/keyfile");
     if (!gnomeBindings) {
         settings << "[org/gnome/desktop/wm/keybindings]\n";
@@ -85,15 +78,8 @@ MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings, bool
         settings << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
     settings.close();
 
-    bus_ = std::make_unique<PrivateBus>(dir_);
-    environment_ = {{"HOME", dir_ + "/home"},
-                    {"XDG_RUNTIME_DIR", runtimeDir_},
-                    {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
-                    {"XDG_DATA_HOME", dir_ + "/home/.local/share"},
-                    {"XDG_STATE_HOME", dir_ + "/home/.local/state"},
-                    {"XDG_CACHE_HOME", dir_ + "/home/.cache"},
-                    {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()},
-                    {"GSETTINGS_BACKEND", "keyfile"}};
+    environment_ = home_.Environment();
+    environment_.emplace_back("GSETTINGS_BACKEND", "keyfile");
     const std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE",
                                             "XDG_CURRENT_DESKTOP", "PIPEWIRE_REMOTE"};
     auto start = [&](std::vector<std::string> argv, const std::string& log) {
@@ -114,7 +100,7 @@ MutterSession::MutterSession(const std::string& logDir, bool gnomeBindings, bool
                      std::to_string(width_) + "x" + std::to_string(height_),
                      "--wayland-display", kSocket},
                     "mutter.log");
-    client_ = std::make_unique<BusClient>(bus_->Address());
+    client_ = std::make_unique<BusClient>(home_.BusAddress());
     std::string why;
     const bool up = e2e::WaitUntil(20s, [&] {
         if (!mutter_.Running())
@@ -219,9 +205,6 @@ MutterSession::~MutterSession()
     mutter_.Stop();
     wireplumber_.Stop();
     pipewire_.Stop();
-    bus_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
 }
 
 std::vector<std::pair<std::string, std::string>> MutterSession::ClientEnvironment() const

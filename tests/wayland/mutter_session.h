@@ -65,11 +65,11 @@ private:
     bool Key(std::uint32_t code, bool pressed);
     std::vector<std::uint32_t> ModifierCodes(unsigned mods) const;
 
+    SessionHome home_;  // first made, last gone: the folder, the runtime directory and the bus
     std::string dir_;
     std::string logDir_;
     std::string runtimeDir_;
     std::vector<std::pair<std::string, std::string>> environment_;
-    std::unique_ptr<PrivateBus> bus_;
     e2e::ChildProcess pipewire_;
     e2e::ChildProcess wireplumber_;
     e2e::ChildProcess mutter_;

@@ -5,12 +5,51 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 namespace wl {
 
 using namespace std::chrono_literals;
+
+SessionHome::SessionHome(const std::string& tag, const std::string& who)
+{
+    std::string dirTemplate = "/tmp/ostrevan-" + tag + "-XXXXXX";
+    if (!mkdtemp(dirTemplate.data()))
+        throw std::runtime_error("cannot make " + who + "'s folder");
+    dir_ = dirTemplate;
+    runtimeDir_ = dir_ + "/runtime";
+    for (const char* sub : {"/runtime", "/home/.config", "/home/.local/share", "/home/.local/state", "/home/.cache"})
+        std::filesystem::create_directories(dir_ + sub);
+    chmod(runtimeDir_.c_str(), 0700);
+    try {
+        bus_ = std::make_unique<PrivateBus>(dir_);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+        throw;
+    }
+}
+
+SessionHome::~SessionHome()
+{
+    bus_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::vector<std::pair<std::string, std::string>> SessionHome::Environment() const
+{
+    return {{"HOME", dir_ + "/home"},
+            {"XDG_RUNTIME_DIR", runtimeDir_},
+            {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
+            {"XDG_DATA_HOME", dir_ + "/home/.local/share"},
+            {"XDG_STATE_HOME", dir_ + "/home/.local/state"},
+            {"XDG_CACHE_HOME", dir_ + "/home/.cache"},
+            {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()}};
+}
 
 PrivateBus::PrivateBus(const std::string& dir)
 {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A private D-Bus session bus for one test's compositor (KWin's and mutter's D-Bus
 // interfaces are how the tests read pixels, type and change the scale there), and a
-// small client of it over libdbus: method calls with their replies, and signals.
+// small client of it over libdbus: method calls with their replies, and signals; and the
+// private folders and bus that KWin's and mutter's sessions both start from.
 #pragma once
 
 #include "../e2e/child_process.h"
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wl {
 
@@ -28,6 +31,30 @@ public:
 private:
     std::string address_;
     e2e::ChildProcess daemon_;
+};
+
+// A desktop session's own place for one test: a folder under /tmp (ostrevan-tag-XXXXXX)
+// with a runtime directory of mode 0700, a HOME with its XDG folders, and a private
+// bus in it. The bus ends and the folder goes with the object. Throws std::runtime_error.
+class SessionHome {
+public:
+    // who names the compositor in the error's text ("KWin").
+    SessionHome(const std::string& tag, const std::string& who);
+    ~SessionHome();
+    SessionHome(const SessionHome&) = delete;
+    SessionHome& operator=(const SessionHome&) = delete;
+
+    const std::string& Path() const { return dir_; }
+    const std::string& RuntimeDir() const { return runtimeDir_; }
+    const std::string& BusAddress() const { return bus_->Address(); }
+    // HOME, XDG_RUNTIME_DIR, the XDG_*_HOME folders and DBUS_SESSION_BUS_ADDRESS for the
+    // session's own processes.
+    std::vector<std::pair<std::string, std::string>> Environment() const;
+
+private:
+    std::string dir_;
+    std::string runtimeDir_;
+    std::unique_ptr<PrivateBus> bus_;
 };
 
 // One reply or signal; frees the message.
