@@ -22,6 +22,25 @@ int SlowFactor()
     return command && std::strstr(command, "valgrind") ? 10 : 1;
 }
 
+HeldKeySteps::HeldKeySteps(const FieldModel& start, std::uint16_t code, unsigned mods)
+    : code_(code), mods_(mods), after_{start}, pictures_{start.Render()}
+{
+}
+
+std::optional<std::size_t> HeldKeySteps::Shown(const Picture& got, std::size_t from)
+{
+    for (std::size_t n = from; n < 200; ++n) {
+        while (pictures_.size() <= n) {
+            after_.push_back(after_.back());
+            after_.back().KeyDown(code_, e2e::ShiftStateOf(mods_));
+            pictures_.push_back(after_.back().Render());
+        }
+        if (pictures_[n] == got)
+            return n;
+    }
+    return std::nullopt;
+}
+
 void ProgramOnCompositor::TearDown()
 {
     if (HasFailure() && Compositor()) {
@@ -119,6 +138,45 @@ bool ProgramOnCompositor::Type(FieldModel& model, const std::vector<Press>& pres
     for (const Press& p : presses)
         e2e::HandlerGets(model, p.key, p.mods);
     return true;
+}
+
+void ProgramOnCompositor::RunSequence(const e2e::Sequence& sequence, FieldModel& model, const std::string& prefix)
+{
+    using e2e::Step;
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+        const Step& step = sequence.steps[i];
+        const std::string where = prefix + "step " + std::to_string(i + 1) + " (" + step.Describe() + ")";
+        const Picture before = model.Render();
+        switch (step.kind) {
+        case Step::Kind::kPress:
+            // The step's presses from one keyboard, one after the other.
+            ASSERT_TRUE(Type(model, std::vector<Press>(static_cast<std::size_t>(step.count), {step.key, step.mods})))
+                << where << ": " << TypistName() << " failed";
+            break;
+        case Step::Kind::kResize:
+            ASSERT_TRUE(ResizeClient(model, step.width, step.height))
+                << where << ": the client did not take the new size" << ProgramOutput();
+            break;
+        case Step::Kind::kExpect: {
+            const std::string differ =
+                e2e::TilesDiffer(model, {step.tiles[0], step.tiles[1], step.tiles[2], step.tiles[3]});
+            EXPECT_TRUE(differ.empty()) << where << ": " << differ;
+            continue;
+        }
+        case Step::Kind::kDragCorner:
+        case Step::Kind::kMaximize:
+            FAIL() << where << ": no such step on " << CompositorName();
+        }
+        ASSERT_TRUE(ShowsStep(model, where, model.Render() == before));
+    }
+}
+
+void ProgramOnCompositor::EndsWithStatusZero(const std::string& what)
+{
+    const std::optional<int> status = program_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the program is still running after " << what << ProgramOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
 }
 
 void ProgramOnCompositor::KillCompositorEndsTheProgramWithOneLine()

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -50,6 +51,25 @@ struct Press {
 // which OSTREVAN_E2E_COMMAND then names, else 1.
 int SlowFactor();
 
+// The pictures of one key held from a start, one full step for the press and each
+// repeat: what the tests of a held key compare each look with.
+class HeldKeySteps {
+public:
+    // start: the model with the held modifiers' own presses already told.
+    HeldKeySteps(const FieldModel& start, std::uint16_t code, unsigned mods);
+    // The number of steps, at least from and below 200, whose picture got is; nothing if
+    // got is none of them.
+    std::optional<std::size_t> Shown(const Picture& got, std::size_t from = 0);
+    // The model after that many steps (Shown has reached them).
+    const FieldModel& After(std::size_t steps) const { return after_[steps]; }
+
+private:
+    std::uint16_t code_;
+    unsigned mods_;
+    std::vector<FieldModel> after_;
+    std::vector<Picture> pictures_;
+};
+
 class ProgramOnCompositor : public ::testing::Test {
 protected:
     // Ends the program and the compositor and removes the test's folder; on a failure,
@@ -84,6 +104,15 @@ protected:
         return Type(model, std::vector<Press>{{key, mods}});
     }
 
+    // Runs one of the screen tests' sequences on the program as it now is: each step's
+    // presses typed in one go, its resize done, its tiles checked, and after each step
+    // the client area compared with the model (a step that should change nothing is
+    // watched). Each step's text in a failure starts with prefix.
+    void RunSequence(const e2e::Sequence& sequence, FieldModel& model, const std::string& prefix = "");
+
+    // After a close (what names it in the failure's text): the program ends within 5 s
+    // with status 0.
+    void EndsWithStatusZero(const std::string& what);
     // Kills the compositor: the program ends with status 1, no signal, and one line on stderr.
     void KillCompositorEndsTheProgramWithOneLine();
 
@@ -98,6 +127,12 @@ protected:
     virtual bool TypeKeys(const std::vector<std::pair<std::string, unsigned>>& keys) = 0;
     // Ends the compositor.
     virtual void StopCompositor() = 0;
+    // What types the keys, in a failure's text ("wtype").
+    virtual const char* TypistName() const = 0;
+    // Resizes the client area as the compositor lets a user, and tells the model.
+    virtual bool ResizeClient(FieldModel& model, int width, int height) = 0;
+    // Waits until the client area shows the model's picture after a sequence's step.
+    virtual bool ShowsStep(const FieldModel& model, const std::string& where, bool unchanged) = 0;
 
     std::string dir_;
     ChildProcess program_;

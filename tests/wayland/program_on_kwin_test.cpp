@@ -13,7 +13,6 @@
 #include "../e2e/x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -102,36 +101,17 @@ protected:
         });
     }
 
-    // Runs one of the screen tests' sequences on the program as it now is.
-    void RunSequence(const Sequence& sequence, model::FieldModel& model)
+    const char* TypistName() const override { return "the typist"; }
+    bool ResizeClient(model::FieldModel& model, int width, int height) override
     {
-        for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
-            const Step& step = sequence.steps[i];
-            const std::string where = std::string(sequence.name) + " step " + std::to_string(i + 1) + " (" +
-                                      step.Describe() + ")";
-            const model::Picture before = model.Render();
-            switch (step.kind) {
-            case Step::Kind::kPress:
-                ASSERT_TRUE(Type(model, std::vector<Press>(static_cast<std::size_t>(step.count), {step.key, step.mods})))
-                    << where << ": the typist failed";
-                break;
-            case Step::Kind::kResize:
-                ASSERT_TRUE(kwin_->ResizeClient(step.width, step.height, 3s))
-                    << where << ": the client did not take the new size" << ProgramOutput();
-                model.Resize(step.width, step.height);
-                break;
-            case Step::Kind::kExpect: {
-                const std::string differ =
-                    e2e::TilesDiffer(model, {step.tiles[0], step.tiles[1], step.tiles[2], step.tiles[3]});
-                EXPECT_TRUE(differ.empty()) << where << ": " << differ;
-                continue;
-            }
-            case Step::Kind::kDragCorner:
-            case Step::Kind::kMaximize:
-                FAIL() << where << ": no such step here";
-            }
-            ASSERT_TRUE(Shows(model, where, model.Render() == before));
-        }
+        if (!kwin_->ResizeClient(width, height, 3s))
+            return false;
+        model.Resize(width, height);
+        return true;
+    }
+    bool ShowsStep(const model::FieldModel& model, const std::string& where, bool unchanged) override
+    {
+        return Shows(model, where, unchanged);
     }
 
     std::unique_ptr<KWinSession> kwin_;
@@ -165,7 +145,7 @@ TEST_F(ProgramOnKWin, SequencesShowWhatTheFieldRulesPredict)
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         model::FieldModel model;
         ASSERT_TRUE(Shows(model, std::string(sequence.name) + " at start", false, true, 10s));
-        ASSERT_NO_FATAL_FAILURE(RunSequence(sequence, model));
+        ASSERT_NO_FATAL_FAILURE(RunSequence(sequence, model, std::string(sequence.name) + " "));
     }
 }
 
@@ -176,26 +156,14 @@ TEST_F(ProgramOnKWin, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
     ASSERT_NO_FATAL_FAILURE(Start());
     model::FieldModel start;
     ASSERT_TRUE(Shows(start, "at start", false, true, 10s));
-    std::vector<Picture> pictures{start.Render()};
-    model::FieldModel after = start;
-    auto stepsShown = [&](const Picture& got, std::size_t from) -> std::optional<std::size_t> {
-        for (std::size_t n = from; n < 200; ++n) {
-            while (pictures.size() <= n) {
-                after.KeyDown(field::kKeyRight, e2e::ShiftStateOf(0));
-                pictures.push_back(after.Render());
-            }
-            if (pictures[n] == got)
-                return n;
-        }
-        return std::nullopt;
-    };
+    HeldKeySteps after(start, field::kKeyRight, 0);
     const auto pressed = std::chrono::steady_clock::now();
     ChildProcess typist = kwin_->Hold("Right", 0, 1500ms);
     std::size_t shown = 0;
     while (typist.Running()) {
         const std::optional<Picture> got = kwin_->GrabActive();
         ASSERT_TRUE(got) << "the window could not be read" << ProgramOutput();
-        const std::optional<std::size_t> n = stepsShown(*got, shown);
+        const std::optional<std::size_t> n = after.Shown(*got, shown);
         ASSERT_TRUE(n) << "a picture that is no whole number of steps on from the last (" << shown
                        << "): " << model::DescribeRegions(*got);
         shown = *n;
@@ -209,7 +177,7 @@ TEST_F(ProgramOnKWin, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
         return got && previous && *got == *previous;
     }, 500ms);
     ASSERT_TRUE(got);
-    const std::optional<std::size_t> steps = stepsShown(*got, shown);
+    const std::optional<std::size_t> steps = after.Shown(*got, shown);
     ASSERT_TRUE(steps) << "no whole number of steps after the release: " << model::DescribeRegions(*got);
     // KWin repeats at 25 a second after 600 ms.
     EXPECT_GT(*steps, 1u) << "the key did not repeat";
@@ -229,10 +197,7 @@ TEST_F(ProgramOnKWin, ClosingEndsTheProgramWithStatusZero)
         ASSERT_TRUE(Type(model, {{model::kRight, 0}}));
         ASSERT_TRUE(Shows(model, "after one press"));
         ASSERT_TRUE(altF4 ? kwin_->Tap("F4", kAlt) : kwin_->CloseActive());
-        const std::optional<int> status = program_.WaitFor(5s);
-        ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-            << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+        ASSERT_NO_FATAL_FAILURE(EndsWithStatusZero("the close"));
     }
 }
 

@@ -15,7 +15,6 @@
 #include "../e2e/x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +96,23 @@ protected:
     {
         return ShowsPicture(model, where, unchanged, 5s, [this] { return GrabClient(); });
     }
+    const char* TypistName() const override { return "the typist"; }
+    // Drags the bottom-right corner of libdecor's frame (its resize border lies in the
+    // shadow beyond the client) by the difference.
+    bool ResizeClient(model::FieldModel& model, int width, int height) override
+    {
+        if (!mutter_->Drag(client_.x + client_.width + 3, client_.y + client_.height + 3, width - client_.width,
+                           height - client_.height))
+            return false;
+        client_.width = width;
+        client_.height = height;
+        model.Resize(width, height);
+        return true;
+    }
+    bool ShowsStep(const model::FieldModel& model, const std::string& where, bool unchanged) override
+    {
+        return Shows(model, where, unchanged);
+    }
     bool KeepsShowing(const Picture& want, std::optional<Picture>& got,
                       const std::function<std::optional<Picture>()>& grab) override
     {
@@ -157,31 +173,7 @@ TEST_F(ProgramOnMutter, SequencesShowWhatTheFieldRulesPredict)
         SCOPED_TRACE(sequence.name);
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         model::FieldModel model;
-        for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
-            const Step& step = sequence.steps[i];
-            const std::string where = std::string(sequence.name) + " step " + std::to_string(i + 1) + " (" +
-                                      step.Describe() + ")";
-            if (step.kind == Step::Kind::kExpect) {
-                const std::string differ =
-                    e2e::TilesDiffer(model, {step.tiles[0], step.tiles[1], step.tiles[2], step.tiles[3]});
-                EXPECT_TRUE(differ.empty()) << where << ": " << differ;
-                continue;
-            }
-            const Picture before = model.Render();
-            if (step.kind == Step::Kind::kResize) {
-                ASSERT_TRUE(mutter_->Drag(client_.x + client_.width + 3, client_.y + client_.height + 3,
-                                          step.width - client_.width, step.height - client_.height))
-                    << where;
-                client_.width = step.width;
-                client_.height = step.height;
-                model.Resize(step.width, step.height);
-            } else {
-                ASSERT_EQ(step.kind, Step::Kind::kPress) << where << ": no such step here";
-                ASSERT_TRUE(Type(model, std::vector<Press>(static_cast<std::size_t>(step.count), {step.key, step.mods})))
-                    << where;
-            }
-            ASSERT_TRUE(Shows(model, where, model.Render() == before));
-        }
+        ASSERT_NO_FATAL_FAILURE(RunSequence(sequence, model, std::string(sequence.name) + " "));
     }
 }
 
@@ -232,11 +224,10 @@ TEST_F(ProgramOnMutter, HeldKeyMovesOnEveryRepeat)
         return got && previous && *got == *previous;
     }, 300ms);
     ASSERT_TRUE(got);
-    model::FieldModel model;
-    std::size_t steps = 0;
-    for (; steps < 200 && model.Render() != *got; ++steps)
-        model.KeyDown(field::kKeyDown, e2e::ShiftStateOf(0));
-    ASSERT_LT(steps, 200u) << "no whole number of steps after the release: " << model::DescribeRegions(*got);
+    HeldKeySteps after(model::FieldModel{}, field::kKeyDown, 0);
+    const std::optional<std::size_t> shown = after.Shown(*got);
+    ASSERT_TRUE(shown) << "no whole number of steps after the release: " << model::DescribeRegions(*got);
+    const std::size_t steps = *shown;
     EXPECT_GT(steps, 1u) << "the key did not repeat";
     // GNOME repeats every 30 ms after 500 ms.
     EXPECT_LE(steps, 1 + static_cast<std::size_t>((held - 500ms) / 30ms) + 2) << "more steps than the repeat rate gives";
@@ -247,10 +238,7 @@ TEST_F(ProgramOnMutter, AltF4EndsTheProgramWithStatusZero)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(mutter_->Tap("F4", kAlt));
-    const std::optional<int> status = program_.WaitFor(5s);
-    ASSERT_TRUE(status) << "the program is still running after Alt+F4" << ProgramOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+    EndsWithStatusZero("Alt+F4");
 }
 
 TEST_F(ProgramOnMutter, ACompositorKilledEndsTheProgramWithOneLine)

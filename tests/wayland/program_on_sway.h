@@ -42,6 +42,12 @@ protected:
     std::string CompositorLog() override { return sway_->Log(); }
     bool TypeKeys(const std::vector<std::pair<std::string, unsigned>>& keys) override { return sway_->Type(keys); }
     void StopCompositor() override { sway_.reset(); }
+    const char* TypistName() const override { return "wtype"; }
+    bool ResizeClient(FieldModel& model, int width, int height) override { return Resize(model, width, height); }
+    bool ShowsStep(const FieldModel& model, const std::string& where, bool unchanged) override
+    {
+        return ShowsModel(model, where, unchanged);
+    }
 
     std::unique_ptr<SwaySession> sway_;
     std::optional<View> view_;

@@ -10,10 +10,8 @@
 #include "../e2e/x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,10 +39,7 @@ TEST_F(ProgramOnSway, ClosingEndsTheProgramWithStatusZero)
     ASSERT_TRUE(Type(model, model::kRight));
     ASSERT_TRUE(ShowsModel(model, "after one press"));
     ASSERT_TRUE(sway_->Command(std::string("[app_id=\"") + kAppId + "\"] kill"));
-    const std::optional<int> status = program_.WaitFor(5s);
-    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatusZero("the close"));
     EXPECT_FALSE(sway_->FindView(kAppId)) << "the window outlived the program";
 }
 
@@ -84,10 +79,7 @@ TEST_F(ProgramOnSway, TakesTheConnectionALauncherHandsOver)
     ASSERT_TRUE(Type(model, model::kRight, kCtrl));
     ASSERT_TRUE(ShowsModel(model, "after Ctrl+Right"));
     ASSERT_TRUE(sway_->Command(std::string("[app_id=\"") + kAppId + "\"] kill"));
-    const std::optional<int> status = program_.WaitFor(5s);
-    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatusZero("the close"));
 }
 
 // Hidden in sway's scratchpad and shown again: the window shows the picture the keys
@@ -143,29 +135,17 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
     FieldModel start;
     for (const Hold& hold : holds) {
         SCOPED_TRACE(std::string(hold.keysym) + (hold.mods ? " with Ctrl" : "") + " held");
-        std::vector<FieldModel> after{start};
+        FieldModel pressed = start;
         if (hold.mods & kCtrl)
-            after[0].KeyDown(model::kCtrlKey.code, e2e::ShiftStateOf(kCtrl));
-        std::vector<Picture> pictures{after[0].Render()};
-        auto stepsShown = [&](const Picture& got, std::size_t from) -> std::optional<std::size_t> {
-            for (std::size_t n = from; n < 200; ++n) {
-                while (pictures.size() <= n) {
-                    after.push_back(after.back());
-                    after.back().KeyDown(hold.code, e2e::ShiftStateOf(hold.mods));
-                    pictures.push_back(after.back().Render());
-                }
-                if (pictures[n] == got)
-                    return n;
-            }
-            return std::nullopt;
-        };
+            pressed.KeyDown(model::kCtrlKey.code, e2e::ShiftStateOf(kCtrl));
+        HeldKeySteps after(pressed, hold.code, hold.mods);
         const auto held = 1000ms;
         ChildProcess typist = sway_->Hold(hold.keysym, hold.mods, held);
         std::size_t shown = 0;
         while (typist.Running()) {
             const std::optional<Picture> got = GrabClient();
             ASSERT_TRUE(got) << "the window could not be read" << ProgramOutput();
-            const std::optional<std::size_t> n = stepsShown(*got, shown);
+            const std::optional<std::size_t> n = after.Shown(*got, shown);
             ASSERT_TRUE(n) << "while the key was held the window showed a picture that is no whole number of steps "
                               "on from the last one (" << shown << " steps): " << model::DescribeRegions(*got)
                            << ProgramOutput();
@@ -179,14 +159,14 @@ TEST_F(ProgramOnSway, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
             return got && previous && *got == *previous;
         }, 500ms);
         ASSERT_TRUE(got);
-        const std::optional<std::size_t> steps = stepsShown(*got, shown);
+        const std::optional<std::size_t> steps = after.Shown(*got, shown);
         ASSERT_TRUE(steps) << "no whole number of steps after the release: " << model::DescribeRegions(*got);
         // The tests' sway repeats at 30 a second after 150 ms.
         const std::size_t most = 1 + (held - 150ms) / 33ms + 2;
         EXPECT_GT(*steps, 1u) << "the key did not repeat";
         EXPECT_LE(*steps, most) << "more steps than the repeat rate gives";
         std::printf("%s held for 1 s: %zu steps\n", hold.keysym, *steps);
-        start = after[*steps];
+        start = after.After(*steps);
     }
 }
 

@@ -28,33 +28,7 @@ TEST_P(SequencesOnSway, ShowWhatTheFieldRulesPredict)
     ASSERT_NO_FATAL_FAILURE(Start());
     FieldModel model;
     ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
-    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
-        const Step& step = sequence.steps[i];
-        const std::string where = "step " + std::to_string(i + 1) + " (" + step.Describe() + ")";
-        const model::Picture before = model.Render();
-        switch (step.kind) {
-        case Step::Kind::kPress:
-            // The step's presses from one virtual keyboard, one after the other.
-            ASSERT_TRUE(Type(model, std::vector<Press>(static_cast<std::size_t>(step.count), {step.key, step.mods})))
-                << where << ": wtype failed";
-            break;
-        case Step::Kind::kResize:
-            ASSERT_TRUE(Resize(model, step.width, step.height))
-                << where << ": the client did not take the new size" << ProgramOutput();
-            break;
-        case Step::Kind::kExpect: {
-            const std::string differ =
-                e2e::TilesDiffer(model, {step.tiles[0], step.tiles[1], step.tiles[2], step.tiles[3]});
-            EXPECT_TRUE(differ.empty()) << where << ": " << differ;
-            continue;
-        }
-        case Step::Kind::kDragCorner:
-        case Step::Kind::kMaximize:
-            FAIL() << where << ": no such step on sway";
-        }
-        if (!ShowsModel(model, where, model.Render() == before))
-            return;
-    }
+    RunSequence(sequence, model);
 }
 
 std::vector<const Sequence*> SequencesForSway()
