@@ -31,7 +31,7 @@
 // only the slow unwinder finds libdecor on their stacks.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdecor-0.so\nleak:libfontconfig.so\nleak:libpango\n";
+    return "leak:libdecor-0.so\nleak:libdecor-cairo.so\nleak:libfontconfig.so\nleak:libpango\n";
 }
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 #endif
