@@ -205,4 +205,13 @@ std::string ReadFileText(const std::string& path)
     return s.str();
 }
 
+long ResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
 }  // namespace e2e

@@ -57,4 +57,7 @@ std::string DescribeWaitStatus(int status);
 // The whole content of a file, or "" if it cannot be read.
 std::string ReadFileText(const std::string& path);
 
+// A process's resident memory (VmRSS) in KiB, from /proc; 0 if it cannot be read.
+long ResidentKiB(pid_t pid);
+
 }  // namespace e2e

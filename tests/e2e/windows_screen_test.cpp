@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -110,16 +109,6 @@ TEST_F(WindowsBuild, KeepsDrawingThroughHugeResizes)
     }
 }
 
-// The process's resident memory in kilobytes, from /proc; 0 if it cannot be read.
-long ResidentKb(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 // Made 8000x8000 (a memory bitmap of some 250 MB, drawn whole), then 400x300: the
 // program's resident memory, as Wine's process holds it, comes back to within a few
 // megabytes of what it was before.
@@ -133,11 +122,11 @@ TEST_F(WindowsBuild, GivesAHugeWindowsBitmapBackWhenItIsMadeSmall)
     FieldModel model;
     ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
     const int pid = program_.Pid();
-    const long start = ResidentKb(pid);
+    const long start = ResidentKiB(pid);
     ASSERT_GT(start, 0);
     long huge = 0;
     x_->ResizeClient(window_, 8000, 8000, 3s);
-    WaitUntil(30s, [&] { return (huge = ResidentKb(pid)) > start + 200'000; });
+    WaitUntil(30s, [&] { return (huge = ResidentKiB(pid)) > start + 200'000; });
     const std::optional<ScreenRect> big = x_->RectOnScreen(window_);
     ASSERT_GT(huge, start + 200'000) << "the huge window's bitmap was never drawn; the window is "
                                      << (big ? std::to_string(big->width) + "x" + std::to_string(big->height) : "gone")
@@ -147,7 +136,7 @@ TEST_F(WindowsBuild, GivesAHugeWindowsBitmapBackWhenItIsMadeSmall)
     Type(model, kRight, kNoModifier);
     ASSERT_TRUE(WaitForPicture(model, "400x300 after 8000x8000, then Right"));
     long after = 0;
-    WaitUntil(5s, [&] { return (after = ResidentKb(pid)) < start + 16'000; });
+    WaitUntil(5s, [&] { return (after = ResidentKiB(pid)) < start + 16'000; });
     std::printf("resident memory under Wine: %ld kB at start, %ld kB at 8000x8000, %ld kB at 400x300\n", start, huge,
                 after);
     EXPECT_LT(after, start + 16'000) << "the huge window's bitmap was kept";

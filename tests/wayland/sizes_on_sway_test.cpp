@@ -4,29 +4,19 @@
 // given back once it is made small. The fixture is ProgramOnSway (program_on_sway.h).
 #include "program_on_sway.h"
 
+#include "../e2e/child_process.h"  // ResidentKiB
 #include "../e2e/x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 
 namespace wl {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The process's resident memory in kilobytes, from /proc; 0 if it cannot be read.
-long ResidentKb(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 std::string Criteria() { return std::string("[app_id=\"") + kAppId + "\"] "; }
 
@@ -102,12 +92,12 @@ TEST_F(ProgramOnSway, MemoryAHugeWindowTookIsGivenBackWhenItIsMadeSmall)
     FieldModel model;
     ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
     const int pid = program_.Pid();
-    const long start = ResidentKb(pid);
+    const long start = e2e::ResidentKiB(pid);
     ASSERT_GT(start, 0);
     ASSERT_TRUE(sway_->Command(Criteria() + "resize set 12000 12000"));
     long huge = 0;
     e2e::WaitUntil(10s, [&] {
-        huge = ResidentKb(pid);
+        huge = e2e::ResidentKiB(pid);
         return huge > start + 400'000;
     });
     ASSERT_GT(huge, start + 400'000) << "the huge window's buffer was never drawn";
@@ -118,7 +108,7 @@ TEST_F(ProgramOnSway, MemoryAHugeWindowTookIsGivenBackWhenItIsMadeSmall)
     ASSERT_TRUE(ShowsModel(model, "then Right"));
     long after = 0;
     e2e::WaitUntil(5s, [&] {
-        after = ResidentKb(pid);
+        after = e2e::ResidentKiB(pid);
         return after < start + 8'000;
     });
     std::printf("resident memory: %ld kB at start, %ld kB at 12000x12000, %ld kB at 250x277\n", start, huge, after);
