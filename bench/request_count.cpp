@@ -38,6 +38,25 @@ const char* const kCoreRequests[128] = {
     "RotateProperties", "ForceScreenSaver", "SetPointerMapping", "GetPointerMapping", "SetModifierMapping",
     "GetModifierMapping", "?", "?", "?", "?", "?", "?", "?", "NoOperation"};
 
+// Disables a recording context, takes in what it still sends until its end (5 s at
+// most; the callbacks set ended), and frees it.
+void EndRecording(Display* control, Display* data, XRecordContext& context, const bool& ended)
+{
+    XRecordDisableContext(control, context);
+    XSync(control, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        XRecordProcessReplies(data);
+        if (ended)
+            break;
+        pollfd pfd{ConnectionNumber(data), POLLIN, 0};
+        poll(&pfd, 1, 50);
+    }
+    XRecordFreeContext(control, context);
+    XSync(control, False);
+    context = 0;
+}
+
 }  // namespace
 
 struct RequestCounter::State {
@@ -146,19 +165,7 @@ RequestCounts RequestCounter::Stop()
 {
     if (!s_->context)
         return s_->counts;
-    XRecordDisableContext(s_->control, s_->context);
-    XSync(s_->control, False);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!s_->ended && std::chrono::steady_clock::now() < deadline) {
-        XRecordProcessReplies(s_->data);
-        if (s_->ended)
-            break;
-        pollfd pfd{ConnectionNumber(s_->data), POLLIN, 0};
-        poll(&pfd, 1, 50);
-    }
-    XRecordFreeContext(s_->control, s_->context);
-    XSync(s_->control, False);
-    s_->context = 0;
+    EndRecording(s_->control, s_->data, s_->context, s_->ended);
     return s_->counts;
 }
 
@@ -252,19 +259,7 @@ StartTrace StartRecorder::Stop()
 {
     if (!s_->context)
         return s_->trace;
-    XRecordDisableContext(s_->control, s_->context);
-    XSync(s_->control, False);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!s_->ended && std::chrono::steady_clock::now() < deadline) {
-        XRecordProcessReplies(s_->data);
-        if (s_->ended)
-            break;
-        pollfd pfd{ConnectionNumber(s_->data), POLLIN, 0};
-        poll(&pfd, 1, 50);
-    }
-    XRecordFreeContext(s_->control, s_->context);
-    XSync(s_->control, False);
-    s_->context = 0;
+    EndRecording(s_->control, s_->data, s_->context, s_->ended);
     return s_->trace;
 }
 
