@@ -64,6 +64,7 @@ struct ScreenCase {
     const char* name;
     const char* screen;  // Xvfb's WxHxDepth
     const char* visualClass;  // Xvfb -cc: the default visual's class; nullptr leaves the server's choice
+    bool exact = false;  // the layout's colours pixel for pixel, not only the nearest the screen has
 };
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -88,6 +89,10 @@ protected:
     }
 };
 
+// On every screen the window shows the field and the tiles in the nearest colours the
+// screen has. A screen of 8 bits whose default visual has a colormap (PseudoColor)
+// shows the layout's colours exactly, through colours allocated from it, where its
+// TrueColor visual (3, 3 and 2 bits a channel) would show teal as (0, 146, 170).
 TEST_P(EveryScreen, ShowsTheFieldAndTilesInTheirColours)
 {
     XServerOptions options;
@@ -96,13 +101,16 @@ TEST_P(EveryScreen, ShowsTheFieldAndTilesInTheirColours)
         options.extraArgs = {"-cc", GetParam().visualClass};
     ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto shows = [&](const FieldModel& model, const std::string& where) {
+        return GetParam().exact ? WaitForPicture(model, where) : ShowsNearest(model, where);
+    };
     FieldModel model;
-    ASSERT_TRUE(ShowsNearest(model, "at start"));
+    ASSERT_TRUE(shows(model, "at start"));
     for (int i = 0; i < 10; ++i)
         Type(model, kLeft, kCtrl);
     for (int i = 0; i < 10; ++i)
         Type(model, kUp, kShift);
-    ASSERT_TRUE(ShowsNearest(model, "with the tile in four pieces"));
+    ASSERT_TRUE(shows(model, "with the tile in four pieces"));
     EXPECT_EQ(ProgramStderr(), "");
 }
 
@@ -110,7 +118,8 @@ TEST_P(EveryScreen, ShowsTheFieldAndTilesInTheirColours)
 // 3 PseudoColor, 4 TrueColor, 5 DirectColor. Every depth offers a TrueColor visual
 // besides the default.
 INSTANTIATE_TEST_SUITE_P(Program, EveryScreen,
-                         ::testing::Values(ScreenCase{"Depth8PseudoColor", "1024x768x8", nullptr},
+                         ::testing::Values(ScreenCase{"Depth8ServersDefault", "1024x768x8", nullptr, true},
+                                           ScreenCase{"Depth8PseudoColorAsked", "1024x768x8", "3", true},
                                            ScreenCase{"Depth8StaticGray", "1024x768x8", "0"},
                                            ScreenCase{"Depth8GrayScale", "1024x768x8", "1"},
                                            ScreenCase{"Depth8StaticColor", "1024x768x8", "2"},
@@ -119,35 +128,6 @@ INSTANTIATE_TEST_SUITE_P(Program, EveryScreen,
                                            ScreenCase{"Depth24", "1024x768x24", nullptr},
                                            ScreenCase{"Depth24DirectColor", "1024x768x24", "5"},
                                            ScreenCase{"Depth30", "1024x768x30", nullptr}),
-                         [](const auto& info) { return info.param.name; });
-
-// A screen of 8 bits whose default visual has a colormap (PseudoColor) shows the
-// layout's colours exactly through colours allocated from it, where its TrueColor
-// visual (3, 3 and 2 bits a channel) would show teal as (0, 146, 170): the window
-// shows the model's picture pixel for pixel.
-class ColormapScreen : public ProgramSession, public ::testing::WithParamInterface<ScreenCase> {};
-
-TEST_P(ColormapScreen, ShowsTheLayoutsColoursExactly)
-{
-    XServerOptions options;
-    options.screen = GetParam().screen;
-    if (GetParam().visualClass)
-        options.extraArgs = {"-cc", GetParam().visualClass};
-    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    FieldModel model;
-    ASSERT_TRUE(WaitForPicture(model, "at start"));
-    for (int i = 0; i < 10; ++i)
-        Type(model, kLeft, kCtrl);
-    for (int i = 0; i < 10; ++i)
-        Type(model, kUp, kShift);
-    ASSERT_TRUE(WaitForPicture(model, "with the tile in four pieces"));
-    EXPECT_EQ(ProgramStderr(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Program, ColormapScreen,
-                         ::testing::Values(ScreenCase{"Depth8ServersDefault", "1024x768x8", nullptr},
-                                           ScreenCase{"Depth8PseudoColorAsked", "1024x768x8", "3"}),
                          [](const auto& info) { return info.param.name; });
 
 // ---- The window destroyed by another client.
