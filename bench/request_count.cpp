@@ -38,36 +38,59 @@ const char* const kCoreRequests[128] = {
     "RotateProperties", "ForceScreenSaver", "SetPointerMapping", "GetPointerMapping", "SetModifierMapping",
     "GetModifierMapping", "?", "?", "?", "?", "?", "?", "?", "NoOperation"};
 
-// Disables a recording context, takes in what it still sends until its end (5 s at
-// most; the callbacks set ended), and frees it.
-void EndRecording(Display* control, Display* data, XRecordContext& context, const bool& ended)
-{
-    XRecordDisableContext(control, context);
-    XSync(control, False);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        XRecordProcessReplies(data);
-        if (ended)
-            break;
-        pollfd pfd{ConnectionNumber(data), POLLIN, 0};
-        poll(&pfd, 1, 50);
-    }
-    XRecordFreeContext(control, context);
-    XSync(control, False);
-    context = 0;
-}
-
-}  // namespace
-
-struct RequestCounter::State {
+// The two connections a RECORD client keeps: one that controls the recording, one its
+// data arrives on; and the context while it records. The callbacks set ended when the
+// server has sent the last of it.
+struct Recording {
     Display* control = nullptr;
     Display* data = nullptr;
     XRecordContext context = 0;
+    bool ended = false;
+
+    // Connects both; false if either fails or the server has no RECORD.
+    bool Open(const std::string& display)
+    {
+        control = XOpenDisplay(display.c_str());
+        data = XOpenDisplay(display.c_str());
+        int major = 0, minor = 0;
+        return control && data && XRecordQueryVersion(control, &major, &minor);
+    }
+
+    // Disables the context, takes in what it still sends until its end (5 s at most),
+    // and frees it.
+    void End()
+    {
+        XRecordDisableContext(control, context);
+        XSync(control, False);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            XRecordProcessReplies(data);
+            if (ended)
+                break;
+            pollfd pfd{ConnectionNumber(data), POLLIN, 0};
+            poll(&pfd, 1, 50);
+        }
+        XRecordFreeContext(control, context);
+        XSync(control, False);
+        context = 0;
+    }
+
+    ~Recording()
+    {
+        if (data)
+            XCloseDisplay(data);
+        if (control)
+            XCloseDisplay(control);
+    }
+};
+
+}  // namespace
+
+struct RequestCounter::State : Recording {
     std::array<std::string, 256> extensions;
     std::array<std::string, 65536> bySequence;  // the request each sequence number named
     RequestCounts counts;
     enum { BeforeKeys, AfterPress, AfterRelease } phase = BeforeKeys;
-    bool ended = false;
 
     std::string NameOf(const unsigned char* req) const
     {
@@ -112,10 +135,7 @@ struct RequestCounter::State {
 RequestCounter::RequestCounter(const std::string& display)
 {
     s_ = new State;
-    s_->control = XOpenDisplay(display.c_str());
-    s_->data = XOpenDisplay(display.c_str());
-    int major = 0, minor = 0;
-    available_ = s_->control && s_->data && XRecordQueryVersion(s_->control, &major, &minor);
+    available_ = s_->Open(display);
     if (!available_)
         return;
     int n = 0;
@@ -132,10 +152,6 @@ RequestCounter::~RequestCounter()
 {
     if (s_->context)
         Stop();
-    if (s_->data)
-        XCloseDisplay(s_->data);
-    if (s_->control)
-        XCloseDisplay(s_->control);
     delete s_;
 }
 
@@ -165,17 +181,14 @@ RequestCounts RequestCounter::Stop()
 {
     if (!s_->context)
         return s_->counts;
-    EndRecording(s_->control, s_->data, s_->context, s_->ended);
+    s_->End();
     return s_->counts;
 }
 
-struct StartRecorder::State {
-    Display* control = nullptr;
-    Display* data = nullptr;
-    XRecordContext context = 0;
+struct StartRecorder::State : Recording {
     XID client = 0;  // the client followed: the first to connect after Arm
     StartTrace trace;
-    bool recording = false, ended = false;
+    bool recording = false;
 
     static double Now()
     {
@@ -209,20 +222,13 @@ struct StartRecorder::State {
 StartRecorder::StartRecorder(const std::string& display)
 {
     s_ = new State;
-    s_->control = XOpenDisplay(display.c_str());
-    s_->data = XOpenDisplay(display.c_str());
-    int major = 0, minor = 0;
-    available_ = s_->control && s_->data && XRecordQueryVersion(s_->control, &major, &minor);
+    available_ = s_->Open(display);
 }
 
 StartRecorder::~StartRecorder()
 {
     if (s_->context)
         Stop();
-    if (s_->data)
-        XCloseDisplay(s_->data);
-    if (s_->control)
-        XCloseDisplay(s_->control);
     delete s_;
 }
 
@@ -259,7 +265,7 @@ StartTrace StartRecorder::Stop()
 {
     if (!s_->context)
         return s_->trace;
-    EndRecording(s_->control, s_->data, s_->context, s_->ended);
+    s_->End();
     return s_->trace;
 }
 
