@@ -68,7 +68,8 @@ struct Globals {
     libdecor* decorContext = nullptr;
     // Why libdecor cannot draw a frame here ("" when it can): the library or every
     // plugin of its is missing. The compositor's frame, if it offers one, or none then.
-    std::string noDecor;
+    // Looked for the first time a frame is wanted.
+    std::optional<std::string> noDecor;
     // A failure seen inside a protocol callback, reported once back in the loop.
     std::string failure;
     // The open windows; each adds and removes itself.
@@ -136,11 +137,11 @@ private:
     int timerFd_ = -1;
 };
 
-// The window's toplevel role and its frame (wayland_toplevel.cpp). libdecor owns the
-// toplevel where a plugin of its can draw a frame, and draws one whenever the compositor
-// says the client should; without libdecor the surface is a plain xdg_toplevel asking
-// for the compositor's frame. Either way the window hears of each configure's size and
-// of the close request.
+// The window's toplevel role and its frame (wayland_toplevel.cpp): a plain xdg_toplevel
+// asking for the compositor's frame where the compositor can draw one; libdecor's, which
+// draws a frame whenever the compositor says the client should, where it draws none or
+// once it tells the window to draw its own. Either way the window hears of each
+// configure's size and of the close request.
 class Toplevel {
 public:
     Toplevel(Globals& globals, WaylandWindow& window);
@@ -155,6 +156,10 @@ public:
     void SetTitle(const std::string& title);
     // The content has a new logical size: libdecor's frame follows it.
     void ContentResized(TSize logical);
+    // The compositor told the plain toplevel to draw its frame: the window calls
+    // TakeFrame, outside the dispatch, and draws its picture again once configured.
+    bool FrameWanted() const { return frameWanted_; }
+    void TakeFrame();
 
 private:
     static const xdg_surface_listener kXdgSurfaceListener;
@@ -166,10 +171,7 @@ private:
     static void OnToplevelClose(void* data, xdg_toplevel*);
     static void OnToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
     static void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
-    // Only a plain toplevel has its own decoration object, and only without libdecor:
-    // a compositor that answers "client side" then gets no frame, there being nothing
-    // to draw one with.
-    static void OnDecorationMode(void*, zxdg_toplevel_decoration_v1*, std::uint32_t) {}
+    static void OnDecorationMode(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode);
     static void OnDecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
     static void OnDecorClose(libdecor_frame* frame, void* data);
     static void OnDecorCommit(libdecor_frame* frame, void* data);
@@ -177,6 +179,7 @@ private:
 
     void MakePlain();
     void MakeDecorated();
+    bool CanDrawFrame();
     void Destroy();
 
     Globals& globals_;
@@ -186,6 +189,9 @@ private:
     zxdg_toplevel_decoration_v1* decoration_ = nullptr;
     libdecor_frame* decor_ = nullptr;  // libdecor's frame, which then owns the toplevel
     TSize pendingLogical_;             // from the toplevel's configure, until the surface's
+    bool clientSide_ = false;          // the plain toplevel's decoration mode
+    bool frameWanted_ = false;
+    std::string title_;
 };
 
 class WaylandWindow final : public NativeWindow {
@@ -226,6 +232,7 @@ public:
 private:
     void Destroy();
     void AwaitFirstConfigure();
+    void TakeFrame();
     // The whole client area must be drawn again.
     void ExposeAll()
     {

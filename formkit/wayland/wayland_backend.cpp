@@ -164,7 +164,6 @@ WaylandBackend::WaylandBackend() : keyboard_(globals_)
     if (!globals_.compositor || !globals_.shm || !globals_.wmBase)
         throw EPlatformError(std::string("the Wayland compositor offers no ") +
                              (!globals_.compositor ? "wl_compositor" : !globals_.shm ? "wl_shm" : "xdg_wm_base"));
-    globals_.noDecor = DecorUnavailable();
 }
 
 WaylandBackend::~WaylandBackend()

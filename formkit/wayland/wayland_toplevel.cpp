@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The window's toplevel role and its frame. libdecor owns the toplevel wherever one of
-// its plugins can draw a frame: it asks the compositor which side draws the frame
-// (zxdg_decoration_manager_v1, where offered: sway, KDE) and follows the answer at
-// every configure, drawing its own where the compositor says the client should
-// (weston and GNOME, which offer no server-side frame; cage; sway after "border csd").
-// The configure and close events then come through its callbacks. Without libdecor or
-// a plugin the window is a plain xdg_toplevel asking for the compositor's frame, and
-// has none where the compositor draws none.
+// The window's toplevel role and its frame. Where the compositor offers to say which
+// side draws the frame (zxdg_decoration_manager_v1: sway, KDE) the window starts as a
+// plain xdg_toplevel asking for the compositor's frame, and libdecor, with the plugin
+// and the drawing libraries it pulls in, is not even opened while the compositor draws
+// one. Where it offers no frame (weston, GNOME), and whenever it tells the window to
+// draw its own (cage; sway after "border csd"), libdecor owns the toplevel: it draws
+// its frame and follows the compositor's decoration mode at every configure from then
+// on. A toplevel cannot change owners, so that switch makes the toplevel again on the
+// same surface. Without libdecor or a plugin the window stays a plain toplevel, and has
+// no frame where the compositor draws none.
 #include "formkit/errors.h"
 #include "formkit/wayland/wayland.h"
 
@@ -132,17 +134,40 @@ libdecor_frame_interface Toplevel::kDecorFrameInterface = {
 Toplevel::Toplevel(Globals& globals, WaylandWindow& window) : globals_(globals), window_(window)
 {
     try {
-        if (globals_.noDecor.empty()) {
-            MakeDecorated();
-        } else {
+        if (globals_.decorations || !CanDrawFrame())
             MakePlain();
-            if (!globals_.decorations)
-                std::fprintf(stderr, "%s: the window has no frame: %s\n", ProgramName().c_str(), globals_.noDecor.c_str());
-        }
+        else
+            MakeDecorated();
     } catch (...) {
         Destroy();
         throw;
     }
+}
+
+// Whether libdecor can draw a frame here; the first time it cannot, one line says why
+// the window has none. Asked only once a frame is wanted of the window.
+bool Toplevel::CanDrawFrame()
+{
+    if (!globals_.noDecor) {
+        globals_.noDecor = DecorUnavailable();
+        if (!globals_.noDecor->empty())
+            std::fprintf(stderr, "%s: the window has no frame: %s\n", ProgramName().c_str(), globals_.noDecor->c_str());
+    }
+    return globals_.noDecor->empty();
+}
+
+// The compositor told the plain toplevel to draw its own frame: libdecor takes the
+// surface over with a toplevel of its own. The old one goes first, and the surface's
+// picture with it, since a surface with a buffer cannot be given a new toplevel; the
+// window draws its picture again at libdecor's first configure.
+void Toplevel::TakeFrame()
+{
+    frameWanted_ = false;
+    Destroy();
+    wl_surface* surface = window_.Surface();
+    wl_surface_attach(surface, nullptr, 0, 0);
+    wl_surface_commit(surface);
+    MakeDecorated();
 }
 
 Toplevel::~Toplevel() { Destroy(); }
@@ -193,6 +218,8 @@ void Toplevel::MakeDecorated()
     if (!decor_)
         throw EPlatformError("cannot draw the window's frame: libdecor made none");
     libdecor_frame_set_app_id(decor_, kAppId);
+    if (!title_.empty())
+        libdecor_frame_set_title(decor_, title_.c_str());
     libdecor_frame_map(decor_);
 }
 
@@ -207,6 +234,7 @@ TFrame Toplevel::Extents() const
 
 void Toplevel::SetTitle(const std::string& title)
 {
+    title_ = title;
     if (decor_)
         libdecor_frame_set_title(decor_, title.c_str());
     else if (toplevel_)
@@ -229,9 +257,21 @@ void Toplevel::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width
     static_cast<Toplevel*>(data)->pendingLogical_ = {width, height};
 }
 
+// The decoration object's mode comes before the surface's configure it belongs to.
+void Toplevel::OnDecorationMode(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode)
+{
+    static_cast<Toplevel*>(data)->clientSide_ = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE;
+}
+
+// A configure that tells the window to draw its own frame is not acknowledged: the
+// window gives the surface to libdecor instead, once back from the dispatch (TakeFrame).
 void Toplevel::OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial)
 {
     auto* self = static_cast<Toplevel*>(data);
+    if (self->clientSide_ && self->CanDrawFrame()) {
+        self->frameWanted_ = true;
+        return;
+    }
     xdg_surface_ack_configure(surface, serial);
     self->window_.Configured(self->pendingLogical_);
 }

@@ -127,6 +127,8 @@ void WaylandWindow::Show()
 
 void WaylandWindow::PaintPending()
 {
+    if (toplevel_->FrameWanted())
+        TakeFrame();
     if (!shown_ || !configured_)
         return;
     if (needsPaint_ && !redrawCallback_ && !stalled_) {
@@ -200,9 +202,12 @@ void WaylandWindow::OnRedrawDue(void* data, wl_callback* callback, std::uint32_t
 // create event, so that the frame it brings is known by then.
 void WaylandWindow::AwaitFirstConfigure()
 {
-    while (!configured_ && globals_.failure.empty() && !closedBeforeOpen_)
+    while (!configured_ && globals_.failure.empty() && !closedBeforeOpen_) {
         if (wl_display_dispatch(globals_.display) < 0)
             throw EPlatformError("lost the connection to the Wayland compositor before the window was configured");
+        if (toplevel_->FrameWanted())
+            TakeFrame();
+    }
     if (!globals_.failure.empty())
         throw EPlatformError(globals_.failure);
 }
@@ -225,6 +230,20 @@ void WaylandWindow::Configured(TSize logical)
     configured_ = true;
     ackPending_ = true;
     stalled_ = false;
+}
+
+// The compositor told the window to draw its own frame: libdecor takes the surface over
+// with a toplevel of its own. Nothing is shown until libdecor's first configure, and
+// then the whole picture again.
+void WaylandWindow::TakeFrame()
+{
+    if (redrawCallback_)
+        wl_callback_destroy(redrawCallback_);
+    redrawCallback_ = nullptr;
+    configured_ = false;
+    ackPending_ = false;
+    toplevel_->TakeFrame();
+    ExposeAll();
 }
 
 // Tells the frame the content's logical size, once the toplevel has been configured.

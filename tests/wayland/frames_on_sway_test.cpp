@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The window's frame on sway: sway's own, libdecor's once sway tells the window to draw
-// its own ("border csd"), and sway's again after; and none of libdecor's to be had (no
-// plugin), where sway's frame serves and keys and close work as ever. The fixture is
-// ProgramOnSway (program_on_sway.h).
+// The window's frame on sway: sway's own, with libdecor not even loaded; libdecor's once
+// sway tells the window to draw its own ("border csd"), and sway's again after; and none
+// of libdecor's to be had (no plugin), where sway's frame serves and keys and close work
+// as ever. The fixture is ProgramOnSway (program_on_sway.h).
 #include "program_on_sway.h"
 
 #include "weston_session.h"  // Crop
@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace wl {
@@ -21,9 +22,22 @@ using namespace std::chrono_literals;
 
 std::string Criteria() { return std::string("[app_id=\"") + kAppId + "\"] "; }
 
-// "border csd" hands the frame to the window: libdecor's title bar shows above the
-// client area, which keeps its size and picture; "border normal" hands it back, and
-// libdecor's goes. Closed while libdecor's frame shows, the program ends with status 0.
+// Whether the process has libdecor's plugin, the libraries it draws with, mapped.
+bool MapsFramePlugin(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/libdecor/plugins-1/") != std::string::npos)
+            return true;
+    return false;
+}
+
+// While sway draws the frame, libdecor is not loaded. "border csd" hands the frame to
+// the window: libdecor takes the surface over with a toplevel of its own, which sway
+// frames as any new window (its configuration says "normal"), keeping the picture and
+// the keys; told again, libdecor's title bar shows above the client area, which keeps
+// its size and picture; "border normal" hands it back, and libdecor's goes. Closed
+// while libdecor's frame shows, the program ends with status 0.
 TEST_F(ProgramOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -31,6 +45,18 @@ TEST_F(ProgramOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
     ASSERT_TRUE(Type(model, model::kRight, kCtrl));
     ASSERT_TRUE(ShowsModel(model, "before the frame changes", false, 10s));
     ASSERT_GT(view_->titleBar, 0) << "no title bar of sway's at start";
+    EXPECT_FALSE(MapsFramePlugin(program_.Pid())) << "libdecor's plugin is loaded while sway draws the frame";
+
+    ASSERT_TRUE(sway_->Command(Criteria() + "border csd"));
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] { return MapsFramePlugin(program_.Pid()); }))
+        << "libdecor did not take the window over" << ProgramOutput();
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
+        const std::optional<View> v = sway_->FindView(kAppId);
+        return v && v->titleBar > 0 && v->client.width == 242 && v->client.height == 242;
+    })) << "the window libdecor made has not shown in sway's frame";
+    ASSERT_TRUE(ShowsModel(model, "the window libdecor made"));
+    ASSERT_TRUE(Type(model, model::kUp, kShift));
+    ASSERT_TRUE(ShowsModel(model, "Shift+Up in the window libdecor made"));
 
     ASSERT_TRUE(sway_->Command(Criteria() + "border csd"));
     std::optional<View> framed;
