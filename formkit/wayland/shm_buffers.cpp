@@ -84,7 +84,7 @@ void ShmBuffer::Free()
     capacity_ = size_ = {};
 }
 
-bool ShmBuffer::Allocate(wl_shm* shm, TSize capacity, std::uint32_t fill, std::string& why)
+bool ShmBuffer::Allocate(wl_shm* shm, TSize capacity, TSize shown, std::uint32_t fill, std::string& why)
 {
     Free();
     const std::uint64_t bytes64 = std::uint64_t{static_cast<std::uint32_t>(capacity.Width)} * 4 *
@@ -103,7 +103,10 @@ bool ShmBuffer::Allocate(wl_shm* shm, TSize capacity, std::uint32_t fill, std::s
     }
     memory_ = std::move(*memory);
     capacity_ = capacity;
-    std::fill_n(reinterpret_cast<std::uint32_t*>(memory_.Data()), bytes / 4, fill);
+    // The room to spare stays untouched, and so takes no memory, until a size uses it.
+    const auto pixels = static_cast<std::size_t>(std::min(shown.Width, capacity.Width)) *
+                        static_cast<std::size_t>(std::min(shown.Height, capacity.Height));
+    std::fill_n(reinterpret_cast<std::uint32_t*>(memory_.Data()), pixels, fill);
     pool_ = wl_shm_create_pool(shm, memory_.Fd(), static_cast<std::int32_t>(bytes));
     return true;
 }
@@ -199,7 +202,8 @@ bool SurfaceBuffers::Prepare(std::size_t slot, TSize size, std::string& why)
     if (const std::optional<TSize> fitted = FittedSurface(b.Capacity(), size)) {
         book_.Forget(slot);
         // The room to spare may be what does not fit; the size itself may.
-        if (!b.Allocate(shm_, *fitted, fill_, why) && (*fitted == size || !b.Allocate(shm_, size, fill_, why)))
+        if (!b.Allocate(shm_, *fitted, size, fill_, why) &&
+            (*fitted == size || !b.Allocate(shm_, size, size, fill_, why)))
             return false;
     } else if (b.Size().Width != size.Width) {
         book_.Forget(slot);

@@ -51,10 +51,11 @@ public:
     ShmBuffer(ShmBuffer&& other) noexcept { *this = std::move(other); }
     ShmBuffer& operator=(ShmBuffer&& other) noexcept;
 
-    // Makes the memory anew for the capacity, every pixel the fill, with its pool; false
-    // (and no memory) where the system has none or a pool cannot be that large (its
-    // size is a 32-bit count of bytes), with the reason in why.
-    bool Allocate(wl_shm* shm, TSize capacity, std::uint32_t fill, std::string& why);
+    // Makes the memory anew for the capacity, with its pool, every pixel of a buffer of
+    // the shown size the fill; false (and no memory) where the system has none or a
+    // pool cannot be that large (its size is a 32-bit count of bytes), with the reason
+    // in why.
+    bool Allocate(wl_shm* shm, TSize capacity, TSize shown, std::uint32_t fill, std::string& why);
     // Gives the memory back.
     void Free();
     // The wl_buffer of this size (inside the capacity), made again when the size changed.
