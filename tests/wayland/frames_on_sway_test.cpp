@@ -2,7 +2,8 @@
 // The window's frame on sway: sway's own, with libdecor not even loaded; libdecor's once
 // sway tells the window to draw its own ("border csd"), and sway's again after; and none
 // of libdecor's to be had (no plugin), where sway's frame serves and keys and close work
-// as ever. The fixture is ProgramOnSway (program_on_sway.h).
+// as ever. The fixture is ProgramOnSway (program_on_sway.h) with a check of libdecor's
+// frame.
 #include "program_on_sway.h"
 
 #include "weston_session.h"  // Crop
@@ -32,13 +33,54 @@ bool MapsFramePlugin(pid_t pid)
     return false;
 }
 
+class FramesOnSway : public ProgramOnSway {
+protected:
+    void ExpectLibdecorsFrame(const FieldModel& model);
+};
+
+// Waits until sway draws no frame and the window's geometry is libdecor's frame with the
+// model's picture in the client area under its title bar, which is not blank.
+void FramesOnSway::ExpectLibdecorsFrame(const FieldModel& model)
+{
+    SwaySession& sway = *sway_;
+    std::optional<View> framed;
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
+        framed = sway.FindView(kAppId);
+        return framed && framed->titleBar == 0 && framed->client.height > 242;
+    })) << "sway still draws the frame, or the window drew none of its own"
+        << (framed ? ": client " + std::to_string(framed->client.width) + "x" + std::to_string(framed->client.height) +
+                         ", sway's title bar " + std::to_string(framed->titleBar)
+                   : std::string());
+    const Picture want = model.Render();
+    std::optional<Picture> whole;
+    int bar = 0;
+    const bool shows = e2e::WaitUntil(5s, [&] {
+        framed = sway.FindView(kAppId);
+        if (!framed || framed->client.width < 242)
+            return false;
+        whole = sway.Grab(framed->client);
+        if (!whole)
+            return false;
+        const int left = (framed->client.width - 242) / 2;
+        bar = framed->client.height - 242 - left;
+        return bar > 0 && Crop(*whole, left, bar, 242, 242) == want;
+    }, 50ms);
+    ASSERT_TRUE(shows) << "libdecor's frame does not hold the client area's picture"
+                       << (whole ? ": " + model::DescribeRegions(*whole) : std::string()) << ProgramOutput();
+    const Picture title = Crop(*whole, 0, 0, whole->width, bar);
+    const std::set<model::Rgb> colours(title.pixels.begin(), title.pixels.end());
+    EXPECT_GT(colours.size(), 2u) << "libdecor's title bar is blank";
+    std::printf("libdecor's frame on sway: %dx%d around the 242x242 client, a %d-pixel title bar\n",
+                framed->client.width, framed->client.height, bar);
+}
+
 // While sway draws the frame, libdecor is not loaded. "border csd" hands the frame to
 // the window: libdecor takes the surface over with a toplevel of its own, which sway
 // frames as any new window (its configuration says "normal"), keeping the picture and
 // the keys; told again, libdecor's title bar shows above the client area, which keeps
 // its size and picture; "border normal" hands it back, and libdecor's goes. Closed
 // while libdecor's frame shows, the program ends with status 0.
-TEST_F(ProgramOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
+TEST_F(FramesOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     FieldModel model;
@@ -59,36 +101,7 @@ TEST_F(ProgramOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
     ASSERT_TRUE(ShowsModel(model, "Shift+Up in the window libdecor made"));
 
     ASSERT_TRUE(sway_->Command(Criteria() + "border csd"));
-    std::optional<View> framed;
-    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
-        framed = sway_->FindView(kAppId);
-        return framed && framed->titleBar == 0 && framed->client.height > 242;
-    })) << "sway still draws the frame, or the window drew none of its own"
-        << (framed ? ": client " + std::to_string(framed->client.width) + "x" + std::to_string(framed->client.height) +
-                         ", sway's title bar " + std::to_string(framed->titleBar)
-                   : std::string());
-    // The window's geometry is now libdecor's frame and the client area under its title.
-    const Picture want = model.Render();
-    std::optional<Picture> whole;
-    int bar = 0;
-    const bool shows = e2e::WaitUntil(5s, [&] {
-        framed = sway_->FindView(kAppId);
-        if (!framed || framed->client.width < 242)
-            return false;
-        whole = sway_->Grab(framed->client);
-        if (!whole)
-            return false;
-        const int left = (framed->client.width - 242) / 2;
-        bar = framed->client.height - 242 - left;
-        return bar > 0 && Crop(*whole, left, bar, 242, 242) == want;
-    }, 50ms);
-    ASSERT_TRUE(shows) << "libdecor's frame does not hold the client area's picture"
-                       << (whole ? ": " + model::DescribeRegions(*whole) : std::string()) << ProgramOutput();
-    const Picture title = Crop(*whole, 0, 0, whole->width, bar);
-    const std::set<model::Rgb> colours(title.pixels.begin(), title.pixels.end());
-    EXPECT_GT(colours.size(), 2u) << "libdecor's title bar is blank";
-    std::printf("libdecor's frame on sway: %dx%d around the 242x242 client, a %d-pixel title bar\n",
-                framed->client.width, framed->client.height, bar);
+    ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model));
 
     ASSERT_TRUE(sway_->Command(Criteria() + "border normal"));
     ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
@@ -111,9 +124,27 @@ TEST_F(ProgramOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
         << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
 }
 
+// A configuration that has sway hand every new window of the program its own frame
+// ("for_window ... border csd", which runs once the window shows): the window is made
+// again under libdecor, sway hands that one its frame too, and libdecor's title bar
+// shows from then on; keys and close work.
+TEST_F(FramesOnSway, TakesLibdecorsFrameWhereSwaysConfigurationSaysClientSide)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(1, {}, "for_window " + Criteria() + "border csd\n"));
+    FieldModel model;
+    ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model));
+    ASSERT_TRUE(Type(model, {{model::kLeft, kCtrl | kShift}, {model::kDown, kAlt}}));
+    ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model));
+    ASSERT_TRUE(sway_->Command(Criteria() + "kill"));
+    const std::optional<int> status = program_.WaitFor(5s);
+    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+}
+
 // No plugin for libdecor (LIBDECOR_PLUGIN_DIR an empty folder): sway's frame serves, so
 // nothing is said; keys and close work as ever.
-TEST_F(ProgramOnSway, WithoutAFramePluginKeysAndCloseStillWork)
+TEST_F(FramesOnSway, WithoutAFramePluginKeysAndCloseStillWork)
 {
     std::string noPlugins;
     ASSERT_NO_FATAL_FAILURE(Start(1, [&](e2e::SpawnOptions& o) {

@@ -5,13 +5,14 @@ namespace wl {
 
 using namespace std::chrono_literals;
 
-void ProgramOnSway::Start(int scale, const std::function<void(e2e::SpawnOptions&)>& adjust)
+void ProgramOnSway::Start(int scale, const std::function<void(e2e::SpawnOptions&)>& adjust,
+                          const std::string& swayConfig)
 {
     OSTREVAN_SKIP_WITHOUT(SwayUnavailableReason());
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
     ASSERT_NO_FATAL_FAILURE(MakeFolder());
-    sway_ = std::make_unique<SwaySession>(dir_, scale);
+    sway_ = std::make_unique<SwaySession>(dir_, scale, swayConfig);
     ASSERT_NO_FATAL_FAILURE(SpawnProgram(sway_->ClientEnvironment(), SwaySession::ClientUnsetEnvironment(), adjust));
     view_ = sway_->WaitForView(kAppId, program_, 20s);
     ASSERT_TRUE(program_.Running()) << "the program ended before its window showed: "

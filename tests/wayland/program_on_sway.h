@@ -19,10 +19,12 @@ namespace wl {
 
 class ProgramOnSway : public ProgramOnCompositor {
 protected:
-    // Starts sway at the scale and the program on it; skips with the reason when sway
-    // cannot run here (a failure under OSTREVAN_FULL=1, which CI sets). adjust, if
-    // given, changes how the program is started.
-    void Start(int scale = 1, const std::function<void(e2e::SpawnOptions&)>& adjust = {});
+    // Starts sway at the scale, with these lines added to its configuration, and the
+    // program on it; skips with the reason when sway cannot run here (a failure under
+    // OSTREVAN_FULL=1, which CI sets). adjust, if given, changes how the program is
+    // started.
+    void Start(int scale = 1, const std::function<void(e2e::SpawnOptions&)>& adjust = {},
+               const std::string& swayConfig = "");
 
     // The client area's pixels, where sway has it now: it places a new window again once
     // the window has its title bar, which may come after the first look.

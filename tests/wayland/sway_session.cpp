@@ -43,7 +43,7 @@ constexpr auto kTransactionTimeout = 200ms;
 // they keep the size they ask for), a title bar drawn by sway, quick key repeat, and no
 // key bindings, so that every key reaches the client. No Xwayland: sway would reserve
 // the first free X display for it, and the X tests' servers take those numbers.
-std::string SwayConfig(int scale)
+std::string SwayConfig(int scale, const std::string& extra)
 {
     std::ostringstream c;
     c << "xwayland disable\n"
@@ -55,7 +55,8 @@ std::string SwayConfig(int scale)
       << "floating_minimum_size 1 x 1\n"
       << "floating_maximum_size -1 x -1\n"
       << "input type:keyboard repeat_delay 150\n"
-      << "input type:keyboard repeat_rate 30\n";
+      << "input type:keyboard repeat_rate 30\n"
+      << extra;
     return c.str();
 }
 
@@ -95,13 +96,14 @@ std::string SwayUnavailableReason()
     return "";
 }
 
-SwaySession::SwaySession(const std::string& logDir, int scale) : logDir_(logDir), scale_(scale)
+SwaySession::SwaySession(const std::string& logDir, int scale, const std::string& extraConfig)
+    : logDir_(logDir), scale_(scale)
 {
     char dirTemplate[] = "/tmp/ostrevan-sway-XXXXXX";
     if (!mkdtemp(dirTemplate))
         throw std::runtime_error("cannot make sway's runtime directory");
     runtimeDir_ = dirTemplate;
-    std::ofstream(runtimeDir_ + "/config") << SwayConfig(scale);
+    std::ofstream(runtimeDir_ + "/config") << SwayConfig(scale, extraConfig);
 
     e2e::SpawnOptions o;
     o.argv = {"sway", "-c", runtimeDir_ + "/config"};

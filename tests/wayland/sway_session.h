@@ -57,9 +57,10 @@ std::string SwayUnavailableReason();
 
 class SwaySession {
 public:
-    // Starts sway with a 1280x1024 output at the given integer scale and waits for its
-    // sockets and the virtual keyboard. Logs go into logDir. Throws std::runtime_error.
-    SwaySession(const std::string& logDir, int scale = 1);
+    // Starts sway with a 1280x1024 output at the given integer scale, and these lines
+    // added to the tests' configuration, and waits for its sockets and the virtual
+    // keyboard. Logs go into logDir. Throws std::runtime_error.
+    SwaySession(const std::string& logDir, int scale = 1, const std::string& extraConfig = "");
     ~SwaySession();
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
