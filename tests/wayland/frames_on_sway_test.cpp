@@ -35,43 +35,50 @@ bool MapsFramePlugin(pid_t pid)
 
 class FramesOnSway : public ProgramOnSway {
 protected:
-    void ExpectLibdecorsFrame(const FieldModel& model);
+    void ExpectLibdecorsFrame(FieldModel& model, bool sizeKept);
 };
 
-// Waits until sway draws no frame and the window's geometry is libdecor's frame with the
-// model's picture in the client area under its title bar, which is not blank.
-void FramesOnSway::ExpectLibdecorsFrame(const FieldModel& model)
+// Waits until sway draws no frame and the window's geometry is libdecor's frame: a title
+// bar, not blank, above a client area that shows the model's picture. Where sizeKept
+// the client area is the model's 242x242; otherwise it is what sway configured (as wide
+// as the frame, the height under the title bar) and the model is resized to it.
+void FramesOnSway::ExpectLibdecorsFrame(FieldModel& model, bool sizeKept)
 {
     SwaySession& sway = *sway_;
     std::optional<View> framed;
-    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
-        framed = sway.FindView(kAppId);
-        return framed && framed->titleBar == 0 && framed->client.height > 242;
-    })) << "sway still draws the frame, or the window drew none of its own"
-        << (framed ? ": client " + std::to_string(framed->client.width) + "x" + std::to_string(framed->client.height) +
-                         ", sway's title bar " + std::to_string(framed->titleBar)
-                   : std::string());
-    const Picture want = model.Render();
     std::optional<Picture> whole;
-    int bar = 0;
+    int bar = 0, left = 0;
     const bool shows = e2e::WaitUntil(5s, [&] {
         framed = sway.FindView(kAppId);
-        if (!framed || framed->client.width < 242)
+        if (!framed || framed->titleBar != 0 || !(whole = sway.Grab(framed->client)))
             return false;
-        whole = sway.Grab(framed->client);
-        if (!whole)
-            return false;
-        const int left = (framed->client.width - 242) / 2;
-        bar = framed->client.height - 242 - left;
-        return bar > 0 && Crop(*whole, left, bar, 242, 242) == want;
+        const int width = framed->client.width, height = framed->client.height;
+        if (sizeKept) {
+            left = (width - 242) / 2;
+            bar = height - 242 - left;
+            return width >= 242 && bar > 0 && Crop(*whole, left, bar, 242, 242) == model.Render();
+        }
+        for (bar = 1; bar < std::min(height, 64); ++bar) {
+            FieldModel sized = model;
+            sized.Resize(width, height - bar);
+            if (Crop(*whole, 0, bar, width, height - bar) == sized.Render()) {
+                model = sized;
+                return true;
+            }
+        }
+        return false;
     }, 50ms);
-    ASSERT_TRUE(shows) << "libdecor's frame does not hold the client area's picture"
-                       << (whole ? ": " + model::DescribeRegions(*whole) : std::string()) << ProgramOutput();
+    ASSERT_TRUE(shows) << "no frame of libdecor's around the client area's picture"
+                       << (framed ? ": window " + std::to_string(framed->client.width) + "x" +
+                                        std::to_string(framed->client.height) + ", sway's title bar " +
+                                        std::to_string(framed->titleBar)
+                                  : std::string())
+                       << (whole ? ", " + model::DescribeRegions(*whole) : std::string()) << ProgramOutput();
     const Picture title = Crop(*whole, 0, 0, whole->width, bar);
     const std::set<model::Rgb> colours(title.pixels.begin(), title.pixels.end());
     EXPECT_GT(colours.size(), 2u) << "libdecor's title bar is blank";
-    std::printf("libdecor's frame on sway: %dx%d around the 242x242 client, a %d-pixel title bar\n",
-                framed->client.width, framed->client.height, bar);
+    std::printf("libdecor's frame on sway: %dx%d around the client, a %d-pixel title bar\n", framed->client.width,
+                framed->client.height, bar);
 }
 
 // While sway draws the frame, libdecor is not loaded. "border csd" hands the frame to
@@ -101,7 +108,7 @@ TEST_F(FramesOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
     ASSERT_TRUE(ShowsModel(model, "Shift+Up in the window libdecor made"));
 
     ASSERT_TRUE(sway_->Command(Criteria() + "border csd"));
-    ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model));
+    ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model, true));
 
     ASSERT_TRUE(sway_->Command(Criteria() + "border normal"));
     ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
@@ -127,14 +134,16 @@ TEST_F(FramesOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
 // A configuration that has sway hand every new window of the program its own frame
 // ("for_window ... border csd", which runs once the window shows): the window is made
 // again under libdecor, sway hands that one its frame too, and libdecor's title bar
-// shows from then on; keys and close work.
+// shows from then on, over whatever size sway then gives the client area (sway may keep
+// the window's first height for the frame and the client area together); keys and
+// close work.
 TEST_F(FramesOnSway, TakesLibdecorsFrameWhereSwaysConfigurationSaysClientSide)
 {
     ASSERT_NO_FATAL_FAILURE(Start(1, {}, "for_window " + Criteria() + "border csd\n"));
     FieldModel model;
-    ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model));
+    ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model, false));
     ASSERT_TRUE(Type(model, {{model::kLeft, kCtrl | kShift}, {model::kDown, kAlt}}));
-    ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model));
+    ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model, false));
     ASSERT_TRUE(sway_->Command(Criteria() + "kill"));
     const std::optional<int> status = program_.WaitFor(5s);
     ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
