@@ -59,6 +59,7 @@ private:
     TSize client_;
     TFrame frame_;
     bool needsPaint_ = false;
+    bool exposed_ = false;  // the pending damage includes what the server exposed
     bool mapped_ = false;
     bool shown_ = false;  // the first picture is on the screen
     std::vector<XRectangle> clip_;

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // A form's top-level X window: made in the steps of x11_hints.cpp, its events turned
-// into calls on the form, and the form's damage painted into an off-screen pixmap and
-// presented with a single CopyArea clipped to the damage, so nothing on screen is
-// ever half-updated.
+// into calls on the form, and the form's damage painted: what the form changed by
+// itself straight on the window, in one write the server carries out at once;
+// what the server exposed composed in an off-screen pixmap and presented with a
+// single CopyArea clipped to the damage. Either way nothing on screen is ever
+// half-updated.
 #include "formkit/errors.h"
 #include "formkit/x11/x11_backend.h"
+
+#include <utility>
 
 namespace formkit::x11 {
 
@@ -128,6 +132,7 @@ void X11Window::Dispatch(XEvent& ev)
         break;
     }
     case Expose:
+        exposed_ = true;
         events_.Exposed({ev.xexpose.x, ev.xexpose.y, std::int64_t{ev.xexpose.x} + ev.xexpose.width,
                          std::int64_t{ev.xexpose.y} + ev.xexpose.height});
         break;
@@ -187,21 +192,29 @@ void X11Window::OnClientMessage(const XClientMessageEvent& ev)
         events_.CloseRequested();
 }
 
-// Paints the damage into the pixmap and presents it with one CopyArea, so the whole
-// result shows at once. Without a pixmap as large as the client the damage is painted
-// on the window itself, as the first picture is.
+// Paints the damage. What the form changed by itself (a key's moves: a few fills)
+// is painted straight on the window and left for Xlib to send, all of it, as it
+// waits for the next event: the server reads those requests in one piece and
+// carries them out before it serves another client, so no one sees the window
+// between two of them. Damage the server exposed, which may be the whole client area
+// in many pieces, is composed in the pixmap and presented with one CopyArea. Without
+// a pixmap as large as the client everything is painted on the window, as the
+// first picture is.
 void X11Window::PaintPending()
 {
     if (!needsPaint_)
         return;
     needsPaint_ = false;
-    if (!pixmap_ || pixmapSize_.Width < client_.Width || pixmapSize_.Height < client_.Height) {
+    const bool exposed = std::exchange(exposed_, false);
+    const bool fits = pixmap_ && pixmapSize_.Width >= client_.Width && pixmapSize_.Height >= client_.Height;
+    if (!exposed || !fits) {
         canvas_.Attach(window_);
         events_.PaintDamage(canvas_, client_);
         canvas_.Flush();
-        XFlush(dpy_);
-        if (mapped_ && !shown_)
+        if (mapped_ && !shown_) {
+            XFlush(dpy_);
             AfterFirstPicture();
+        }
         return;
     }
     canvas_.Attach(pixmap_);
@@ -210,7 +223,8 @@ void X11Window::PaintPending()
     Present(painted);
 }
 
-// Copies the painted box from the pixmap to the window, clipped to what was painted.
+// Copies the painted box from the pixmap to the window, clipped to what was painted;
+// Xlib sends it as it waits for the next event.
 void X11Window::Present(const Painted& painted)
 {
     if (painted.bounds.IsEmpty())
@@ -224,7 +238,6 @@ void X11Window::Present(const Painted& painted)
     XCopyArea(dpy_, pixmap_, window_, copyGc_, static_cast<int>(box.Left), static_cast<int>(box.Top),
               static_cast<unsigned>(box.Width()), static_cast<unsigned>(box.Height()), static_cast<int>(box.Left),
               static_cast<int>(box.Top));
-    XFlush(dpy_);
 }
 
 }  // namespace formkit::x11
