@@ -52,6 +52,7 @@ private:
     Display* dpy_;
     WindowEvents& events_;
     Window window_ = None;
+    Window parent_ = None;  // the root, or the manager's frame it reparented the window into
     Pixmap pixmap_ = None;
     TSize pixmapSize_;
     GC copyGc_ = nullptr;
@@ -96,8 +97,11 @@ private:
 
 // ---- x11_hints.cpp: the window's creation, step by step ----
 
-// The top-level window itself: the form's colour behind it, the events it wants.
+// The top-level window itself, the form's colour behind it; it hears of no event yet.
 Window CreateTopLevel(const X11Display& d, const WindowSpec& spec, TSize client, unsigned long background);
+// The events the window wants: keys, exposures, its size and state, its properties
+// (the manager's frame extents), the focus.
+void SelectEvents(const X11Display& d, Window w);
 // Where the window goes and how the manager treats it: size hints (placed where
 // asked, frame corner first, never a fixed size), WM hints (takes the focus), class.
 void SetHints(const X11Display& d, Window w, const WindowSpec& spec);

@@ -16,9 +16,13 @@
 
 namespace formkit::x11 {
 
+// The atoms the backend names. Those the window needs before it is mapped (its
+// protocols, title and icon) are interned as the connection opens; the rest, from
+// NET_WM_PID on, after the first picture, when the window manager is first read
+// (ReadWindowManager). Until then they are None, which no event names.
 enum AtomIndex {
-    WM_PROTOCOLS, WM_DELETE_WINDOW, UTF8_STRING, NET_WM_NAME, NET_WM_ICON, NET_WM_PID,
-    NET_FRAME_EXTENTS, NET_REQUEST_FRAME_EXTENTS, NET_SUPPORTED, NET_SUPPORTING_WM_CHECK, ATOM_COUNT
+    WM_PROTOCOLS, WM_DELETE_WINDOW, UTF8_STRING, NET_WM_NAME, NET_WM_ICON,
+    NET_WM_PID, NET_FRAME_EXTENTS, NET_REQUEST_FRAME_EXTENTS, NET_SUPPORTED, NET_SUPPORTING_WM_CHECK, ATOM_COUNT
 };
 
 struct X11Display {
@@ -33,6 +37,7 @@ struct X11Display {
     int depth = 0;
     Colormap colormap = None;
     Atom atoms[ATOM_COUNT] = {};
+    bool laterAtoms = false;  // whether those from NET_WM_PID on have been interned
     // The ModN bits that Alt and NumLock sit on in the server's modifier map.
     unsigned altMask = Mod1Mask;
     unsigned numLockMask = Mod2Mask;
@@ -55,6 +60,8 @@ struct X11Display {
 // Connects to the server named by DISPLAY and fills in the struct; throws
 // EPlatformError with the reason on one line if it cannot.
 void OpenX11Display(X11Display& d);
+// Interns the atoms from NET_WM_PID on, once.
+void InternLaterAtoms(X11Display& d);
 
 // ---- x11_stderr.cpp: what Xlib writes on stderr ----
 

@@ -24,11 +24,15 @@ Window CreateTopLevel(const X11Display& d, const WindowSpec& spec, TSize client,
     attrs.background_pixel = background;
     attrs.border_pixel = 0;
     attrs.bit_gravity = NorthWestGravity;
-    attrs.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask;
     attrs.colormap = d.colormap;
     return XCreateWindow(d.dpy, d.root, Clamp16(spec.left), Clamp16(spec.top), static_cast<unsigned>(client.Width),
                          static_cast<unsigned>(client.Height), 0, d.depth, InputOutput, d.visual,
-                         CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask | CWColormap, &attrs);
+                         CWBackPixel | CWBorderPixel | CWBitGravity | CWColormap, &attrs);
+}
+
+void SelectEvents(const X11Display& d, Window w)
+{
+    XSelectInput(d.dpy, w, KeyPressMask | ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask);
 }
 
 void SetHints(const X11Display& d, Window w, const WindowSpec& spec)

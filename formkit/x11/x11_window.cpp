@@ -17,6 +17,7 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
       canvas_(display_), client_(ClientSizeFor16(spec.client))
 {
     window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.color));
+    parent_ = display_.root;
     backend_.Remember(this);
     // What the manager must know before the window is mapped; the rest, and the
     // pixmap, wait until the first picture is on the screen (AfterFirstPicture). The
@@ -30,18 +31,26 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
     XGCValues gcv{};
     gcv.graphics_exposures = False;
     copyGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
+    // The window's events are selected as it is mapped (Show): until then the
+    // properties just set and the size the form settles on before it shows would each
+    // come back as an event that tells nothing new, each one a write of the server's
+    // and a wake-up of ours before the first picture. Asking a manager for the frame
+    // needs its answer now.
+    if (display_.haveWm)
+        SelectEvents(display_, window_);
     frame_ = RequestFrameExtents(display_, window_);
 }
 
-// Once the first picture is on the screen: the host and process the manager may
-// show, and the pixmap later pictures are composed in (whose making waits for the
-// server's answer). The keyboard's map waits for the first key.
+// Once the first picture is on the screen: the pixmap exposures are composed in
+// (whose making waits for the server's answer), whether a manager runs (with the
+// atoms that takes), and the host and process the manager may show. The keyboard's
+// map waits for the first key.
 void X11Window::AfterFirstPicture()
 {
     shown_ = true;
-    SetClientMachine(display_, window_);
     EnsurePixmap(client_);
     backend_.ReadWindowManagerOnce();
+    SetClientMachine(display_, window_);
     XFlush(dpy_);
 }
 
@@ -119,6 +128,7 @@ void X11Window::SetCaption(const std::string& caption) { SetTitle(display_, wind
 
 void X11Window::Show()
 {
+    SelectEvents(display_, window_);
     XMapWindow(dpy_, window_);
     XFlush(dpy_);
 }
@@ -152,8 +162,9 @@ void X11Window::Dispatch(XEvent& ev)
             throw EPlatformError("the window was destroyed by another program");
         break;
     case ReparentNotify:
+        parent_ = ev.xreparent.parent;
         // Back on the root: the manager has gone, or is about to.
-        if (ev.xreparent.parent == display_.root)
+        if (parent_ == display_.root)
             backend_.WindowManagerChanged();
         break;
     case PropertyNotify:
@@ -178,12 +189,17 @@ void X11Window::OnConfigure(const XConfigureEvent& ev)
     events_.ClientResized(size);
 }
 
-// With no window manager nobody else gives the new window the focus.
+// With no window manager nobody else gives the new window the focus. A window the
+// root holds itself is on the screen once it is mapped, its background filled: the
+// first picture need not wait for the Expose the server sends after this. In a
+// manager's frame it waits, since the frame may not be mapped yet.
 void X11Window::OnMap()
 {
     mapped_ = true;
     if (display_.wmRead && !display_.haveWm)
         XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
+    if (!shown_ && parent_ == display_.root)
+        events_.Exposed({0, 0, client_.Width, client_.Height});
 }
 
 void X11Window::OnClientMessage(const XClientMessageEvent& ev)
