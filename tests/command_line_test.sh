@@ -151,18 +151,26 @@ if [ -n "$windows" ]; then
         runner=$!
         box=""
         for _ in $(seq 100); do
-            box=$(xdotool search --name '^Ostrevan$' 2>/dev/null | head -1) && [ -n "$box" ] && break
+            box=$(xdotool search --onlyvisible --name '^Ostrevan$' 2>/dev/null | head -1) && [ -n "$box" ] && break
             sleep 0.2
         done
         if [ -z "$box" ]; then
             fail "'$arg' with no console: no message box came; the windows: $(xwininfo -root -tree | grep -v "has no name" | tail -n +5)"
             kill "$runner" 2>/dev/null || true
+            timeout 60 bash -c "${wine_command%wine*}wineserver -k" || true
             continue
         fi
-        xdotool mousemove --window "$box" 20 20 key Return
-        for _ in $(seq 100); do [ -s "$work/box-status" ] && break; sleep 0.2; done
-        [ "$(cat "$work/box-status" 2>/dev/null)" = "$want" ] ||
+        # A box that shows may not take keys yet (a loaded machine has seen the first
+        # Return lost): Return again, a second apart, until it closes.
+        for _ in $(seq 20); do
+            xdotool mousemove --window "$box" 20 20 key Return 2>/dev/null || true
+            for _ in $(seq 10); do [ -s "$work/box-status" ] && break; sleep 0.1; done
+            [ -s "$work/box-status" ] && break
+        done
+        if [ "$(cat "$work/box-status" 2>/dev/null)" != "$want" ]; then
             fail "'$arg' with no console: exit status '$(cat "$work/box-status" 2>/dev/null)' once the box closed, not $want"
+            timeout 60 bash -c "${wine_command%wine*}wineserver -k" || true
+        fi
         wait "$runner" 2>/dev/null || true
         rm -f "$work/box-status"
     done
