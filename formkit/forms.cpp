@@ -369,18 +369,17 @@ bool Adjoin(const TRect& a, const TRect& b)
 void TForm::MergeDamage(const TRect& limit)
 {
     presented_.clear();
-    std::vector<TRect> pieces, rest;
     for (const TRect& r : damage_) {
-        pieces.assign(1, Intersect(r, limit));
-        if (pieces[0].IsEmpty())
+        pieces_.assign(1, Intersect(r, limit));
+        if (pieces_[0].IsEmpty())
             continue;
         for (const TRect& done : presented_) {
-            rest.clear();
-            for (const TRect& p : pieces)
-                AddDifference(p, done, rest);
-            pieces.swap(rest);
+            rest_.clear();
+            for (const TRect& p : pieces_)
+                AddDifference(p, done, rest_);
+            pieces_.swap(rest_);
         }
-        presented_.insert(presented_.end(), pieces.begin(), pieces.end());
+        presented_.insert(presented_.end(), pieces_.begin(), pieces_.end());
     }
     for (bool joined = true; joined;) {
         joined = false;

@@ -193,6 +193,7 @@ private:
     std::vector<std::pair<const TPublishedField*, TPanel*>> bindings_;
     std::vector<TRect> damage_;
     std::vector<TRect> presented_;
+    std::vector<TRect> pieces_, rest_;  // MergeDamage's work, kept so a paint allocates nothing
     std::unique_ptr<Events> events_;
     std::unique_ptr<NativeWindow> window_;
 };

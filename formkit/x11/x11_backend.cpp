@@ -42,6 +42,15 @@ void X11Backend::ReadKeyboardOnce()
         ReadKeyboard(display_);
 }
 
+KeyDown X11Backend::Translate(const XKeyEvent& key)
+{
+    if (const KeyDown* known = keys_.Find(key.keycode, key.state))
+        return *known;
+    const KeyDown translated = TranslateKeyPress(display_, key);
+    keys_.Keep(key.keycode, key.state, translated);
+    return translated;
+}
+
 void X11Backend::ReadWindowManagerOnce()
 {
     if (display_.wmRead)
@@ -68,6 +77,7 @@ int X11Backend::Run()
         XNextEvent(display_.dpy, &ev);
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
+            keys_.Forget();
             if (display_.keyboardRead)
                 ReadModifierMasks(display_);
             continue;

@@ -84,6 +84,8 @@ public:
     void WindowManagerChanged();
     // Reads the keyboard's map and modifiers, at the first key.
     void ReadKeyboardOnce();
+    // A key press as the library's key and shift state (TranslateKeyPress, remembered).
+    KeyDown Translate(const XKeyEvent& key);
     // Reads whether a window manager runs, once, after the first picture.
     void ReadWindowManagerOnce();
 
@@ -91,6 +93,7 @@ private:
     void DispatchToWindows(XEvent& ev);
 
     X11Display display_;
+    KeyMemo keys_;
     std::vector<X11Window*> windows_;
     std::optional<int> status_;  // set by Quit: Run returns it
 };

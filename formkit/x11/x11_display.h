@@ -99,11 +99,33 @@ void ReadModifierMasks(X11Display& d);
 void ReadKeyboard(X11Display& d);
 
 struct KeyDown {
-    Word key;
+    Word key = 0;
     TShiftState shift;
 };
 // The virtual-key code and the shift state of a key press: every press has one.
 KeyDown TranslateKeyPress(const X11Display& d, const XKeyEvent& key);
+
+// The last few keys translated, by keycode and state. Xlib's keyboard map and the
+// code that reads it are seldom still in the processor's caches when a key comes,
+// and looking a key up there took some 3 us of the 15 us between reading a key press
+// and sending its picture; a key found here takes a few cache lines. Forgotten when
+// the map or the modifiers change.
+class KeyMemo {
+public:
+    // The key as translated before, or null.
+    const KeyDown* Find(unsigned keycode, unsigned state) const;
+    void Keep(unsigned keycode, unsigned state, const KeyDown& key);
+    void Forget() { *this = KeyMemo{}; }
+
+private:
+    struct Entry {
+        unsigned keycode = 0;  // no key has code 0: an empty entry matches none
+        unsigned state = 0;
+        KeyDown key;
+    };
+    Entry entries_[8];
+    unsigned next_ = 0;  // the entry the next key replaces, oldest first
+};
 
 // ---- x11_wm.cpp: the window manager ----
 

@@ -137,7 +137,7 @@ void X11Window::Dispatch(XEvent& ev)
 {
     switch (ev.type) {
     case KeyPress: {
-        const KeyDown key = TranslateKeyPress(display_, ev.xkey);
+        const KeyDown key = backend_.Translate(ev.xkey);
         events_.KeyDown(key.key, key.shift);
         break;
     }
