@@ -61,6 +61,7 @@ private:
     TFrame frame_;
     bool needsPaint_ = false;
     bool exposed_ = false;  // the pending damage includes what the server exposed
+    unsigned long paintedWholeFrom_ = 0;  // exposures raised before this request are painted
     bool mapped_ = false;
     bool shown_ = false;  // the first picture is on the screen
     std::vector<XRectangle> clip_;

@@ -28,9 +28,6 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
     SetIcon(display_, window_);
     SetProtocols(display_, window_);
 
-    XGCValues gcv{};
-    gcv.graphics_exposures = False;
-    copyGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
     // The window's events are selected as it is mapped (Show): until then the
     // properties just set and the size the form settles on before it shows would each
     // come back as an event that tells nothing new, each one a write of the server's
@@ -67,7 +64,8 @@ X11Window::~X11Window()
     backend_.Forget(this);
     if (pixmap_)
         XFreePixmap(dpy_, pixmap_);
-    XFreeGC(dpy_, copyGc_);
+    if (copyGc_)
+        XFreeGC(dpy_, copyGc_);
     XDestroyWindow(dpy_, window_);
     XFlush(dpy_);
 }
@@ -142,6 +140,10 @@ void X11Window::Dispatch(XEvent& ev)
         break;
     }
     case Expose:
+        // Raised before the requests of a paint of the whole window (the first
+        // picture, on the map): that paint covers it.
+        if (ev.xexpose.serial < paintedWholeFrom_)
+            break;
         exposed_ = true;
         events_.Exposed({ev.xexpose.x, ev.xexpose.y, std::int64_t{ev.xexpose.x} + ev.xexpose.width,
                          std::int64_t{ev.xexpose.y} + ev.xexpose.height});
@@ -191,15 +193,18 @@ void X11Window::OnConfigure(const XConfigureEvent& ev)
 
 // With no window manager nobody else gives the new window the focus. A window the
 // root holds itself is on the screen once it is mapped, its background filled: the
-// first picture need not wait for the Expose the server sends after this. In a
+// first picture need not wait for the Expose the server sends after this, and that
+// Expose, raised before the picture's requests, asks for nothing more. In a
 // manager's frame it waits, since the frame may not be mapped yet.
 void X11Window::OnMap()
 {
     mapped_ = true;
     if (display_.wmRead && !display_.haveWm)
         XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
-    if (!shown_ && parent_ == display_.root)
+    if (!shown_ && parent_ == display_.root) {
         events_.Exposed({0, 0, client_.Width, client_.Height});
+        paintedWholeFrom_ = NextRequest(dpy_);
+    }
 }
 
 void X11Window::OnClientMessage(const XClientMessageEvent& ev)
@@ -240,7 +245,7 @@ void X11Window::PaintPending()
 }
 
 // Copies the painted box from the pixmap to the window, clipped to what was painted;
-// Xlib sends it as it waits for the next event.
+// Xlib sends it as it waits for the next event. The copy's GC is made the first time.
 void X11Window::Present(const Painted& painted)
 {
     if (painted.bounds.IsEmpty())
@@ -249,6 +254,11 @@ void X11Window::Present(const Painted& painted)
     for (const TRect& r : painted.rects)
         clip_.push_back({static_cast<short>(r.Left), static_cast<short>(r.Top), static_cast<unsigned short>(r.Width()),
                          static_cast<unsigned short>(r.Height())});
+    if (!copyGc_) {
+        XGCValues gcv{};
+        gcv.graphics_exposures = False;
+        copyGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
+    }
     const TRect& box = painted.bounds;
     XSetClipRectangles(dpy_, copyGc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()), Unsorted);
     XCopyArea(dpy_, pixmap_, window_, copyGc_, static_cast<int>(box.Left), static_cast<int>(box.Top),
