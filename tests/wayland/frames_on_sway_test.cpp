@@ -10,7 +10,6 @@
 #include "../e2e/x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -125,10 +124,7 @@ TEST_F(FramesOnSway, DrawsLibdecorsFrameWhenSwayAsksTheWindowToDrawItsOwn)
         return v && v->titleBar == 0 && v->client.height > 242;
     })) << "no frame of libdecor's the second time";
     ASSERT_TRUE(sway_->Command(Criteria() + "kill"));
-    const std::optional<int> status = program_.WaitFor(5s);
-    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatusZero("the close"));
 }
 
 // A configuration that has sway hand every new window of the program its own frame
@@ -145,10 +141,7 @@ TEST_F(FramesOnSway, TakesLibdecorsFrameWhereSwaysConfigurationSaysClientSide)
     ASSERT_TRUE(Type(model, {{model::kLeft, kCtrl | kShift}, {model::kDown, kAlt}}));
     ASSERT_NO_FATAL_FAILURE(ExpectLibdecorsFrame(model, false));
     ASSERT_TRUE(sway_->Command(Criteria() + "kill"));
-    const std::optional<int> status = program_.WaitFor(5s);
-    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatusZero("the close"));
 }
 
 // No plugin for libdecor (LIBDECOR_PLUGIN_DIR an empty folder): sway's frame serves, so
@@ -167,10 +160,7 @@ TEST_F(FramesOnSway, WithoutAFramePluginKeysAndCloseStillWork)
     ASSERT_TRUE(Type(model, {{model::kRight, kCtrl}, {model::kUp, kShift | kAlt}}));
     ASSERT_TRUE(ShowsModel(model, "after Ctrl+Right and Shift+Alt+Up"));
     ASSERT_TRUE(sway_->Command(Criteria() + "kill"));
-    const std::optional<int> status = program_.WaitFor(5s);
-    ASSERT_TRUE(status) << "the program is still running after the close" << ProgramOutput();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << "the program " << e2e::DescribeWaitStatus(*status) << ProgramOutput();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatusZero("the close"));
     EXPECT_EQ(e2e::ReadFileText(dir_ + "/program.err"), "") << "sway draws the frame: nothing to say";
 }
 
