@@ -55,9 +55,8 @@ void OpenX11Display(X11Display& d)
 
 void InternLaterAtoms(X11Display& d)
 {
-    if (d.laterAtoms)
+    if (d.atoms[NET_WM_PID] != None)
         return;
-    d.laterAtoms = true;
     XInternAtoms(d.dpy, const_cast<char**>(kAtomNames + NET_WM_PID), ATOM_COUNT - NET_WM_PID, False, d.atoms + NET_WM_PID);
 }
 

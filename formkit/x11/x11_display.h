@@ -37,7 +37,6 @@ struct X11Display {
     int depth = 0;
     Colormap colormap = None;
     Atom atoms[ATOM_COUNT] = {};
-    bool laterAtoms = false;  // whether those from NET_WM_PID on have been interned
     // The ModN bits that Alt and NumLock sit on in the server's modifier map.
     unsigned altMask = Mod1Mask;
     unsigned numLockMask = Mod2Mask;
