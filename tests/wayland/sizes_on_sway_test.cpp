@@ -95,14 +95,26 @@ TEST_F(ProgramOnSway, MemoryAHugeWindowTookIsGivenBackWhenItIsMadeSmall)
     const long start = e2e::ResidentKiB(pid);
     ASSERT_GT(start, 0);
     ASSERT_TRUE(sway_->Command(Criteria() + "resize set 12000 12000"));
-    long huge = 0;
-    e2e::WaitUntil(10s, [&] {
-        huge = e2e::ResidentKiB(pid);
-        return huge > start + 400'000;
-    });
-    ASSERT_GT(huge, start + 400'000) << "the huge window's buffer was never drawn";
+    std::optional<View> view;
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
+        view = sway_->FindView(kAppId);
+        return view && view->client.width > 10'000 && view->client.height > 10'000;
+    })) << "sway never gave the window the huge size";
+    // The small size is asked for only once the huge picture shows: sway sends no
+    // configure while the last is unanswered, and resizes a floating window to whatever
+    // size its client commits, so a huge picture that takes seconds to draw (under a
+    // sanitizer) and is committed after the small size was asked for would leave sway's
+    // window huge around the small picture that follows it. The window is centred on the
+    // output, so the output's corner shows field, far from the tile, once the picture has
+    // come (and nothing of the small picture before).
+    const Rect corner{std::max(view->client.x, 0), std::max(view->client.y, 0), 242, 242};
+    ASSERT_TRUE(e2e::WaitUntil(30s, [&] {
+        const std::optional<Picture> got = sway_->Grab(corner);
+        return got && *got == Picture(corner.width, corner.height, model::kWhite);
+    })) << "the huge picture never showed at " << corner.x << "," << corner.y;
+    const long huge = e2e::ResidentKiB(pid);
+    ASSERT_GT(huge, start + 400'000) << "the huge window's picture took no memory";
     ASSERT_TRUE(Resize(model, 250, 277));
-    // Drawing the whole 12000x12000 client first takes a while under a sanitizer.
     ASSERT_TRUE(ShowsModel(model, "250x277 after 12000x12000", false, 10s));
     ASSERT_TRUE(Type(model, model::kRight));
     ASSERT_TRUE(ShowsModel(model, "then Right"));
