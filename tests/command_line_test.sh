@@ -20,10 +20,17 @@ if [ -n "$windows" ]; then
     # wine, or Wine's 64-bit loader wine64 for a 64-bit build.
     [ "$wine_command" != "$program" ] && [[ $wine_command == *wine || $wine_command == *wine64 ]] ||
         { echo "FAIL: '$program' does not end in wine '/path/to/the.exe'" >&2; exit 1; }
+    # The prefix's wine server, beside the loader (its WINEPREFIX and WINEDEBUG kept).
+    wineserver="${wine_command%wine*}wineserver"
 fi
 work=$(mktemp -d /tmp/ostrevan-command-line-XXXXXX)
 server=""
+session=""
 cleanup() {
+    # The wine session ends with the test, as every screen test's does, before its X
+    # server: it would outlive the program by a second or so, and a test started in that
+    # time would find it.
+    if [ -n "$session" ]; then timeout 60 bash -c "$wineserver -k; $wineserver -w" 2>/dev/null || true; fi
     if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
     rm -rf "$work"
 }
@@ -141,8 +148,11 @@ export DISPLAY=:$(cat "$work/display")
 # closes it, and the status is the answer's.
 if [ -n "$windows" ]; then
     # A wine server that is still up from an earlier run may keep a desktop on another
-    # display; wait until it has gone, so that the boxes come on this one.
-    timeout 60 bash -c "${wine_command%wine*}wineserver -w" || true
+    # display; wait until it has gone, so that the boxes come on this one. One that stays
+    # has something else running in the prefix, and every box would go to its display.
+    timeout 60 bash -c "$wineserver -w" ||
+        { echo "FAIL: the prefix's wine session did not end within 60 s: is another test running in it?" >&2; exit 1; }
+    session=yes
     for row in "0 --version" "2 file"; do
         want=${row%% *}
         arg=${row#* }
@@ -157,7 +167,7 @@ if [ -n "$windows" ]; then
         if [ -z "$box" ]; then
             fail "'$arg' with no console: no message box came; the windows: $(xwininfo -root -tree | grep -v "has no name" | tail -n +5)"
             kill "$runner" 2>/dev/null || true
-            timeout 60 bash -c "${wine_command%wine*}wineserver -k" || true
+            timeout 60 bash -c "$wineserver -k" || true
             continue
         fi
         # A box that shows may not take keys yet (a loaded machine has seen the first
@@ -169,7 +179,7 @@ if [ -n "$windows" ]; then
         done
         if [ "$(cat "$work/box-status" 2>/dev/null)" != "$want" ]; then
             fail "'$arg' with no console: exit status '$(cat "$work/box-status" 2>/dev/null)' once the box closed, not $want"
-            timeout 60 bash -c "${wine_command%wine*}wineserver -k" || true
+            timeout 60 bash -c "$wineserver -k" || true
         fi
         wait "$runner" 2>/dev/null || true
         rm -f "$work/box-status"
