@@ -26,11 +26,13 @@ fi
 work=$(mktemp -d /tmp/ostrevan-command-line-XXXXXX)
 server=""
 session=""
+# end_wine_session: ends the prefix's wine session and waits until it has gone.
+end_wine_session() { timeout 60 bash -c "$wineserver -k; $wineserver -w" 2>/dev/null || true; }
 cleanup() {
     # The wine session ends with the test, as every screen test's does, before its X
     # server: it would outlive the program by a second or so, and a test started in that
     # time would find it.
-    if [ -n "$session" ]; then timeout 60 bash -c "$wineserver -k; $wineserver -w" 2>/dev/null || true; fi
+    if [ -n "$session" ]; then end_wine_session; fi
     if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
     rm -rf "$work"
 }
@@ -167,7 +169,7 @@ if [ -n "$windows" ]; then
         if [ -z "$box" ]; then
             fail "'$arg' with no console: no message box came; the windows: $(xwininfo -root -tree | grep -v "has no name" | tail -n +5)"
             kill "$runner" 2>/dev/null || true
-            timeout 60 bash -c "$wineserver -k" || true
+            end_wine_session
             continue
         fi
         # A box that shows may not take keys yet (a loaded machine has seen the first
@@ -179,7 +181,7 @@ if [ -n "$windows" ]; then
         done
         if [ "$(cat "$work/box-status" 2>/dev/null)" != "$want" ]; then
             fail "'$arg' with no console: exit status '$(cat "$work/box-status" 2>/dev/null)' once the box closed, not $want"
-            timeout 60 bash -c "$wineserver -k" || true
+            end_wine_session
         fi
         wait "$runner" 2>/dev/null || true
         rm -f "$work/box-status"
