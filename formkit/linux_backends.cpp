@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the library needs of Linux beside a backend: which windowing system the
-// program talks to (the Wayland compositor that WAYLAND_DISPLAY names when it can be
-// reached, else the X server DISPLAY names), and the program's own name.
+// program talks to (the Wayland compositor that WAYLAND_DISPLAY or WAYLAND_SOCKET
+// names when it can be reached, else the X server DISPLAY names), and the program's
+// own name.
 #include "formkit/backend.h"
 #include "formkit/errors.h"
 
