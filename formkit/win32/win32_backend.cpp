@@ -274,6 +274,14 @@ LRESULT Win32Window::Proc(UINT msg, WPARAM wParam, LPARAM lParam)
         // The form decides; the window itself goes with the form.
         events_.CloseRequested();
         return 0;
+    case WM_SYSCOMMAND:
+        // A lone Alt or F10 asks for the menu bar's keyboard mode (SC_KEYMENU with no
+        // key), where the arrows would go to a menu the form does not have: it is
+        // dropped, and the keys after it reach the form. Alt+Space still opens the
+        // window's system menu.
+        if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0)
+            return 0;
+        break;
     default:
         break;
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -52,6 +53,44 @@ TEST_F(WindowsBuild, PaintsOncePerKey)
         if (const int n = paints.afterKey[static_cast<std::size_t>(i)]; n != 1)
             wrong += "\n  key " + std::to_string(i + 1) + ": " + std::to_string(n) + " paints";
     EXPECT_TRUE(wrong.empty()) << "keys not painted exactly once:" << wrong;
+}
+
+// A lone Alt or F10 asks a Windows window for its menu bar's keyboard mode, in which
+// the arrows go to the menu (Down opens the system menu). The form has no menu: the
+// window keeps that request (SC_KEYMENU with no key) from the system's default
+// handling, which Wine's message trace shows, and the arrows after the tap move the
+// tile.
+TEST_F(WindowsBuild, ArrowsAfterALoneAltOrF10MoveTheTile)
+{
+    constexpr Key kF10{XK_F10, 121, "F10"};
+    ASSERT_NO_FATAL_FAILURE(StartServer(true));
+    Launch launch;
+    launch.env = {{"OSTREVAN_E2E_WINEDEBUG", "+message"}};
+    ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
+    FieldModel model;
+    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
+    for (const Key& lone : {kAltKey, kF10}) {
+        Type(model, lone, kNoModifier);
+        std::this_thread::sleep_for(300ms);  // a hand's pause before the next key
+        for (const Key& arrow : {kDown, kRight, kUp}) {
+            Type(model, arrow, kNoModifier);
+            ASSERT_TRUE(WaitForPicture(model, std::string("after a lone ") + lone.name + ", then " + arrow.name))
+                << ProgramOutput();
+        }
+    }
+    // Every line of the trace that names the menu request, the window's own and the
+    // default procedure's.
+    const std::string trace = ProgramStderr();
+    int asked = 0, passedOn = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("spy_enter_message") == std::string::npos || line.find(" WM_SYSCOMMAND ") == std::string::npos ||
+            line.find("wp=0000f100 lp=00000000") == std::string::npos)
+            continue;
+        ++(line.find("DefWindowProc:") == std::string::npos ? asked : passedOn);
+    }
+    EXPECT_EQ(asked, 2) << "menu requests the window got, one for each tap";
+    EXPECT_EQ(passedOn, 0) << "menu requests passed on to the default window procedure";
 }
 
 // However far the window grows, the program keeps running and keeps drawing: a
