@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The program's command line. It takes no arguments but --help and --version, which
-// it answers without opening a window; anything else is refused. Read before anything
-// connects to a display, so that the answers need none.
+// The program's command line. It takes no arguments but --help (on Windows also /?,
+// -? and -h) and --version, which it answers without opening a window; anything else
+// is refused. Read before anything connects to a display, so that the answers need
+// none.
 #pragma once
 
 #include <string>

@@ -8,7 +8,14 @@
 
 using formkit::Application;
 
+// Windows starts the program at wmain, with the command line split as its C runtime
+// splits it, in UTF-16 (main's words would be in the ANSI code page, which holds few
+// letters).
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+#else
 int main(int argc, char** argv)
+#endif
 {
     const TCommandLineAnswer answer = AnswerCommandLine(formkit::ProgramArguments(argc, argv));
     if (!answer.Run) {

@@ -17,8 +17,11 @@ enum class MessageKind { Information, Error };
 bool TellUser(std::string_view text, MessageKind kind);
 
 // The words the program was started with after its own name, in UTF-8: main's argv on
-// Linux; on Windows the system's UTF-16 command line, split as the C runtime splits
-// it (whose argv is in the ANSI code page, which holds few letters).
+// Linux, wmain's UTF-16 argv on Windows.
+#ifdef _WIN32
+std::vector<std::string> ProgramArguments(int argc, wchar_t** argv);
+#else
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+#endif
 
 }  // namespace formkit

@@ -1,8 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# The program's command line, answered with no display: --help and --version on the
-# output with status 0; anything else one line on the errors, naming it and pointing
-# to --help, with status 2. Every case runs beside a live X server, where a program
+# The program's command line, answered with no display: --help and --version (on
+# Windows /?, -? and -h too) on the output with status 0; anything else one line on
+# the errors, naming it and pointing to the help option, with status 2. Every case runs beside a live X server, where a program
 # that opened a window would stay until it was closed, and once more with neither
 # DISPLAY nor WAYLAND_DISPLAY set.
 #   command_line_test.sh VERSION PROGRAM_COMMAND [--windows]
@@ -49,13 +49,25 @@ run() {
     echo "$status" >"$work/status"
 }
 
-help_lines=('^Usage: ostrevan \[--help \| --version\]$'
-            'field whose opposite edges are joined'
-            'Left, Right, Up, Down +move the tile 5 pixels'
-            'Ctrl, Shift, Alt +each held with an arrow moves it 5 pixels more'
-            '^Close the window to quit'
-            '^  --help +show this help and exit$'
-            '^  --version +show the version and the licence and exit$')
+if [ -z "$windows" ]; then
+    help_option=--help
+    help_lines=('^Usage: ostrevan \[--help \| --version\]$'
+                'field whose opposite edges are joined'
+                'Left, Right, Up, Down +move the tile 5 pixels'
+                'Ctrl, Shift, Alt +each held with an arrow moves it 5 pixels more'
+                '^Close the window to quit'
+                '^  --help +show this help and exit$'
+                '^  --version +show the version and the licence and exit$')
+else
+    # Written for a message box, which wraps each paragraph itself: the version, the
+    # keys, how to quit, and the Windows option; each paragraph one line.
+    help_option=/?
+    help_lines=("^Ostrevan ${version//./\\.}\$"
+                'field whose opposite edges are joined: where the tile crosses an edge, the part beyond it shows at the opposite edge, so the whole tile is always on view\.$'
+                '^The arrow keys move the tile 5 pixels .*\. Each of Ctrl, Shift and Alt held with an arrow moves it 5 pixels more\.$'
+                '^To quit, close the window: its close button, or Alt\+F4\.$'
+                '^ostrevan /\? shows this help, ostrevan --version the version and the licence\.$')
+fi
 version_lines=("^ostrevan ${version//./\\.}\$" '^Copyright \(c\) [0-9]{4}' 'MIT licence')
 
 # expect WHERE ARG...: runs the program and checks the answer; WHERE names the setting.
@@ -76,14 +88,18 @@ expect() {
             local -n lines=${want}_lines
             for line in "${lines[@]}"; do
                 grep -Eq -- "$line" "$work/out" || fail "$case: no line matching /$line/ in: $(cat "$work/out")"
-            done ;;
+            done
+            if [ -n "$windows" ] && grep -Eq '^ |DISPLAY' "$work/out"; then
+                fail "$case: the text is laid out in columns, or speaks of Linux's displays: $(cat "$work/out")"
+            fi ;;
         refused:*)
             local words=${want#refused:}
             [ "$status" = 2 ] || fail "$case: exit status $status, not 2; errors: $(cat "$work/err")"
             [ ! -s "$work/out" ] || fail "$case: wrote on the output: $(cat "$work/out")"
             [ "$(wc -l <"$work/err")" = 1 ] || fail "$case: not one line on the errors: $(cat "$work/err")"
             grep -Fq -- "ostrevan: $words" "$work/err" || fail "$case: the line does not say \"$words\": $(cat "$work/err")"
-            grep -Fq -- "try 'ostrevan --help'" "$work/err" || fail "$case: the line does not point to --help: $(cat "$work/err")"
+            grep -Fq -- "try 'ostrevan $help_option'" "$work/err" ||
+                fail "$case: the line does not point to $help_option: $(cat "$work/err")"
             ;;
     esac
 }
@@ -96,7 +112,6 @@ cases=(
     "help --help --version"
     "version --version --help"
     "help file --help"
-    "refused:unrecognised option '-h' -h"
     "refused:unrecognised option '--bogus' --bogus"
     "refused:unrecognised option '--versio' --versio"
     "refused:unrecognised option '--bogus' --bogus --help"
@@ -104,9 +119,19 @@ cases=(
     "refused:unexpected argument 'two' two words"
     "refused:unexpected argument '--help' -- --help"
 )
+# Windows programs answer /?, and often -? and -h; an option there may be written
+# with a slash. Elsewhere a slash starts a path.
+if [ -n "$windows" ]; then
+    cases+=("help /?" "help -?" "help -h" "help file /?" "version --version /?"
+            "refused:unrecognised option '/x' /x" "refused:unexpected argument '/?' -- /?")
+else
+    cases+=("refused:unrecognised option '-h' -h" "refused:unexpected argument '/?' /?")
+fi
 # each_case WHERE: runs every case in the current environment.
 each_case() {
     local row want args
+    local -  # the arguments are words, not patterns (/? is one)
+    set -f
     for row in "${cases[@]}"; do
         want=${row%% -*}
         if [[ $want == refused:* ]]; then
@@ -155,7 +180,7 @@ if [ -n "$windows" ]; then
     timeout 60 bash -c "$wineserver -w" ||
         { echo "FAIL: the prefix's wine session did not end within 60 s: is another test running in it?" >&2; exit 1; }
     session=yes
-    for row in "0 --version" "2 file"; do
+    for row in "0 --version" "0 /?" "2 file"; do
         want=${row%% *}
         arg=${row#* }
         bash -c "$wine_command start /wait /unix '$exe' \"\$1\" </dev/null >/dev/null 2>&1; echo \$? >'$work/box-status'" \

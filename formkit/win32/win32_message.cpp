@@ -70,52 +70,12 @@ bool TellUser(std::string_view text, MessageKind kind)
                        MB_OK | MB_SETFOREGROUND | (kind == MessageKind::Error ? MB_ICONERROR : MB_ICONINFORMATION)) != 0;
 }
 
-// The C runtime's rules: words end at spaces and tabs outside quotes; 2n backslashes
-// before a quote are n and the quote opens or closes, 2n+1 are n and a quote; "" inside
-// quotes is a quote; other backslashes are themselves. The program's own name ends at
-// the first space or tab outside quotes, with no escapes.
-std::vector<std::string> ProgramArguments(int, char**)
+std::vector<std::string> ProgramArguments(int argc, wchar_t** argv)
 {
-    const wchar_t* p = GetCommandLineW();
-    bool quoted = false;
-    while (*p != L'\0' && (quoted || (*p != L' ' && *p != L'\t'))) {
-        if (*p == L'"')
-            quoted = !quoted;
-        ++p;
-    }
     std::vector<std::string> words;
-    for (;;) {
-        while (*p == L' ' || *p == L'\t')
-            ++p;
-        if (*p == L'\0')
-            return words;
-        std::wstring word;
-        quoted = false;
-        for (;;) {
-            std::size_t backslashes = 0;
-            for (; *p == L'\\'; ++p)
-                ++backslashes;
-            if (*p == L'"') {
-                word.append(backslashes / 2, L'\\');
-                if (backslashes % 2 == 1) {
-                    word += L'"';
-                    ++p;
-                } else if (quoted && p[1] == L'"') {
-                    word += L'"';
-                    p += 2;
-                } else {
-                    quoted = !quoted;
-                    ++p;
-                }
-                continue;
-            }
-            word.append(backslashes, L'\\');
-            if (*p == L'\0' || (!quoted && (*p == L' ' || *p == L'\t')))
-                break;
-            word += *p++;
-        }
-        words.push_back(win32::Narrow(word));
-    }
+    for (int i = 1; i < argc; ++i)
+        words.push_back(win32::Narrow(argv[i]));
+    return words;
 }
 
 }  // namespace formkit
