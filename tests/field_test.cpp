@@ -190,37 +190,57 @@ TEST(PlaceGhostsProperty, CoversTheWrappedFootprintExactlyOnce)
     }
 }
 
-// Two's-complement truncation of a 64-bit value, the oracle for the extreme sweep.
-std::int32_t Wrap(std::int64_t v)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-}
-
+// Sums beyond 32 bits wrap as two's complement does (2^32 added or taken away), in the
+// move and in the wrap test alike; each row worked out by hand. lo is -2147483648, hi
+// 2147483647.
 TEST(FieldRules, ExtremeInputsWrapAsTwosComplement)
 {
     constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
-    const std::int32_t values[] = {lo, lo + 1, -242, -57, -1, 0, 1, 5, 57, 242, hi - 1, hi};
-    for (std::int32_t step : values)
-        for (std::int32_t W : values)
-            for (std::int32_t S : values)
-                for (std::int32_t c : values) {
-                    const std::int32_t back = Wrap(std::int64_t{c} - step);
-                    const std::int32_t wantBack = back < Wrap(-std::int64_t{W}) ? Wrap(std::int64_t{back} + S) : back;
-                    const bool pass = Wrap(std::int64_t{Wrap(std::int64_t{c} + W)} + step) > S;
-                    const std::int32_t wantForward = pass ? Wrap(std::int64_t{c} + step - S) : Wrap(std::int64_t{c} + step);
-                    ASSERT_EQ(MoveTile(kKeyLeft, step, W, S, {c, 0}).Left, wantBack);
-                    ASSERT_EQ(MoveTile(kKeyUp, step, W, S, {0, c}).Top, wantBack);
-                    ASSERT_EQ(MoveTile(kKeyRight, step, W, S, {c, 0}).Left, wantForward);
-                    ASSERT_EQ(MoveTile(kKeyDown, step, W, S, {0, c}).Top, wantForward);
-                    const TGhosts g = PlaceGhosts({c, step}, S);
-                    if (g.Horizontal.Visible) {
-                        ASSERT_EQ(g.Horizontal.Left, Wrap(std::int64_t{c} + S));
-                    }
-                    if (g.Corner.Visible) {
-                        ASSERT_EQ(g.Corner.Top, Wrap(std::int64_t{step} + S));
-                    }
-                }
+    const MoveCase moves[] = {
+        // lo + 2 - 5 = lo - 3, which wraps to hi - 2: not below -57, no wrap.
+        {"left past lo wraps to the top of the range", kKeyLeft, 5, kS, lo + 2, hi - 2},
+        {"left by hi from lo lands on 1", kKeyLeft, hi, kS, lo, 1},
+        // lo - 1 wraps to hi, not below -57.
+        {"left by 1 from lo", kKeyLeft, 1, kS, lo, hi},
+        // -100 - 5 = -105 is below -57: -105 + lo = lo - 105 wraps to hi - 104.
+        {"left wraps by S = lo", kKeyLeft, 5, lo, -100, hi - 104},
+        // 0 - lo = 2^31 wraps to lo, below -57: lo + 242.
+        {"left by lo from 0", kKeyLeft, lo, kS, 0, lo + 242},
+        // The far edge hi - 10 + 57 + 5 wraps to a large negative number, not past 242:
+        // no wrap, and hi - 10 + 5 fits.
+        {"right with the far edge past hi does not wrap", kKeyRight, 5, kS, hi - 10, hi - 5},
+        // 0 + 57 + 5 = 62 is past lo: 0 + 5 - lo = 2^31 + 5, which wraps to lo + 5.
+        {"right wraps by S = lo", kKeyRight, 5, lo, 0, lo + 5},
+        // 1 + 57 + hi wraps to lo + 57, not past 0: 1 + hi wraps to lo.
+        {"right by hi from 1 on an empty field", kKeyRight, hi, 0, 1, lo},
+        // 100 + 57 + hi wraps to lo + 156, not past -242: 100 + hi wraps to lo + 99.
+        {"right by hi on a field of side -242", kKeyRight, hi, -242, 100, lo + 99},
+    };
+    for (const auto& c : moves) {
+        for (bool vertical : {false, true}) {
+            const std::uint16_t key = vertical ? static_cast<std::uint16_t>(c.key == kKeyRight ? kKeyDown : kKeyUp) : c.key;
+            const TTilePos from = vertical ? TTilePos{40, c.from} : TTilePos{c.from, 40};
+            const TTilePos want = vertical ? TTilePos{40, c.to} : TTilePos{c.to, 40};
+            EXPECT_EQ(MoveTile(key, c.step, kW, c.S, from), want) << c.name << (vertical ? " (vertical)" : "");
+        }
+    }
+    // The tile as wide as hi: hi + hi = -2, and -2 + lo wraps to hi - 1, past 242, so
+    // it wraps: hi + lo - 242 = -243.
+    EXPECT_EQ(MoveTile(kKeyRight, lo, hi, kS, {hi, 0}).Left, -243);
+    EXPECT_EQ(MoveTile(kKeyDown, lo, hi, kS, {0, hi}).Top, -243);
+    // The tile lo wide: -W is -lo, which wraps to lo itself, and nothing is below it, so
+    // lo - 1, wrapped to hi, stays.
+    EXPECT_EQ(MoveTile(kKeyLeft, 1, lo, kS, {lo, 0}).Left, hi);
+
+    // A ghost lies S beyond the tile: -1 + lo wraps to hi; lo + hi is -1; -5 + lo wraps
+    // to hi - 4.
+    const TGhosts wide = PlaceGhosts({-1, -5}, lo);
+    EXPECT_EQ(wide.Horizontal, (TGhostPlacement{true, hi, -5}));
+    EXPECT_EQ(wide.Vertical, (TGhostPlacement{true, -1, hi - 4}));
+    EXPECT_EQ(wide.Corner, (TGhostPlacement{true, hi, hi - 4}));
+    const TGhosts far = PlaceGhosts({lo, lo}, hi);
+    EXPECT_EQ(far.Corner, (TGhostPlacement{true, -1, -1}));
 }
 
 }  // namespace

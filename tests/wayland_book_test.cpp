@@ -95,6 +95,8 @@ TEST(BufferBook, ForgottenBufferMissedEverything)
 }
 
 constexpr std::int64_t kMs = 1'000'000;
+// The interval at 30 a second: a third of a second, cut to whole nanoseconds.
+constexpr std::int64_t kThirtiethNs = 33'333'333;
 
 TEST(KeyRepeat, TimerSettingsForEachRateAndDelay)
 {
@@ -105,7 +107,7 @@ TEST(KeyRepeat, TimerSettingsForEachRateAndDelay)
     } cases[] = {
         {"sway's defaults, 25/s after 600 ms", 25, 600, {600 * kMs, 40 * kMs}},
         {"weston's, 40/s after 400 ms", 40, 400, {400 * kMs, 25 * kMs}},
-        {"no delay still arms the timer", 30, 0, {1, 1'000'000'000 / 30}},
+        {"no delay still arms the timer", 30, 0, {1, kThirtiethNs}},
         {"rate 0 repeats nothing", 0, 600, {}},
         {"a negative rate repeats nothing", -5, 600, {}},
         {"a rate beyond what a screen shows is 1,000 a second", 2147483647, 600, {600 * kMs, 1 * kMs}},
@@ -174,7 +176,7 @@ TEST(KeyRepeat, ARateChangeWhileAKeyIsHeldAppliesToThatKey)
     ASSERT_TRUE(r.Pressed(106, true));
     const auto waiting = r.SetRate(30, 150);
     ASSERT_TRUE(waiting) << "still in the delay";
-    EXPECT_EQ(*waiting, (RepeatTimer{150 * kMs, 1'000'000'000 / 30}));
+    EXPECT_EQ(*waiting, (RepeatTimer{150 * kMs, kThirtiethNs}));
     EXPECT_EQ(r.RepeatsFor(1), 1u);
     const auto repeating = r.SetRate(10, 600);
     ASSERT_TRUE(repeating) << "repeating";
