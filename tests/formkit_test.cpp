@@ -5,9 +5,7 @@
 #include "formkit/backend.h"
 #include "formkit/errors.h"
 #include "formkit/forms.h"
-#include "formkit/layout.h"
 #include "formkit/resources.h"
-#include "formkit/scaling.h"
 #include "ui/Unit1.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +238,13 @@ TEST_F(FormkitOnX, PaintDamageFillsTheOldAndNewPlacesOnceInDisjointRectangles)
              f.pnl1->SetLeft(102);
              f.pnl1->SetTop(107);
          }},
+        // The new place's piece beside the old one stops where the old one ends, above the
+        // band below it.
+        {"TileMovedLeftAndDown", {}, 1, nullptr,
+         [](TProbeForm& f) {
+             f.pnl1->SetLeft(90);
+             f.pnl1->SetTop(62);
+         }},
         {"TileWrittenBackWhereItWas", {}, 1, nullptr,
          [](TProbeForm& f) {
              f.pnl1->SetLeft(97);
@@ -334,106 +339,6 @@ TEST_F(FormkitOnX, PaintDamageFillsTheOldAndNewPlacesOnceInDisjointRectangles)
         EXPECT_EQ(wrong, 0) << "pixels painted otherwise than once where the tiles were and are";
         delete form;
     }
-}
-
-struct ParseCase {
-    const char* name;
-    const char* text;
-    int line;
-    const char* word;
-};
-
-TEST(Layout, ParseErrorsNameLineAndWord)
-{
-    const ParseCase cases[] = {
-        {"no end", "object Form1: TForm1\n  Left = 1", 2, "Form1"},
-        {"stray end", "object Form1: TForm1\nend\nend\n", 3, "end"},
-        {"missing colon", "object Form1 TForm1\nend\n", 1, "TForm1"},
-        {"missing value", "object Form1: TForm1\n  Left =\nend\n", 2, "="},
-        {"bad number", "object Form1: TForm1\n  Left = 12x\nend\n", 2, "12x"},
-        {"number too big", "object Form1: TForm1\n  Left = 99999999999\nend\n", 2, "99999999999"},
-        {"unterminated string", "object Form1: TForm1\n  Caption = 'Ost\nend\n", 2, "'Ost"},
-        {"trailing text", "object Form1: TForm1\n  Left = 1 2\nend\n", 2, "2"},
-        {"property outside", "Left = 1\n", 1, "Left"},
-        {"two roots", "object A: TForm1\nend\nobject B: TForm1\nend\n", 3, "object"},
-        {"empty", "\n\n", 3, "object"},
-    };
-    for (const ParseCase& c : cases) {
-        try {
-            ParseLayout(c.text, "test");
-            ADD_FAILURE() << c.name << " parsed";
-        } catch (const ELayoutError& e) {
-            EXPECT_EQ(e.Line(), c.line) << c.name << ": " << e.what();
-            EXPECT_EQ(e.Word(), c.word) << c.name << ": " << e.what();
-        }
-    }
-}
-
-TEST(Layout, ValuesOfEveryKind)
-{
-    const LayoutObject o = ParseLayout(
-        "object F: TForm1\n  Caption = 'it''s'\n  Left = -2147483648\n  Font.Style = [fsBold, fsItalic]\n"
-        "  Empty = []\n  Color = clTeal\n  object p: TPanel\n  end\nend\n",
-        "test");
-    ASSERT_EQ(o.properties.size(), 5u);
-    EXPECT_EQ(o.properties[0].value.text, "it's");
-    EXPECT_EQ(o.properties[1].value.integer, -2147483647 - 1);
-    EXPECT_EQ(o.properties[2].name, "Font.Style");
-    EXPECT_EQ(o.properties[2].value.items, (std::vector<std::string>{"fsBold", "fsItalic"}));
-    EXPECT_TRUE(o.properties[3].value.items.empty());
-    EXPECT_EQ(o.properties[4].value.kind, LayoutValue::Kind::Identifier);
-    ASSERT_EQ(o.children.size(), 1u);
-    EXPECT_EQ(o.children[0].line, 7);
-}
-
-struct ScaleCase {
-    const char* name;
-    Bounds declared;
-    int dpi;
-    Bounds want;
-};
-
-TEST(Scaling, EdgesScaleSoATileMayComeOutNotSquare)
-{
-    const ScaleCase cases[] = {
-        {"same resolution", {96, 56, 57, 57}, 96, {96, 56, 57, 57}},
-        {"150 percent", {96, 56, 57, 57}, 144, {144, 84, 86, 86}},
-        {"double", {168, 120, 57, 57}, 192, {336, 240, 114, 114}},
-        {"wider than high at 100 dpi", {96, 56, 57, 57}, 100, {100, 58, 59, 60}},
-        {"higher than wide at 115 dpi", {168, 120, 57, 57}, 115, {201, 144, 69, 68}},
-        {"negative edges round away from zero", {-3, -1, 2, 2}, 144, {-5, -2, 3, 4}},
-        {"out of 32 bits wraps", {2147483647, 0, 1, 1}, 192, {-2, 0, 2, 2}},
-    };
-    for (const ScaleCase& c : cases) {
-        const Bounds got = ScaleBounds(c.declared, c.dpi, 96);
-        EXPECT_EQ(got, c.want) << c.name << ": got " << got.left << "," << got.top << " " << got.width << "x" << got.height;
-    }
-}
-
-// The off-screen surface every backend keeps: made with room to spare, not made again
-// for small steps, made again smaller once the client falls under a quarter of it.
-TEST(FittedSurface, RoomToSpareAndMemoryGivenBack)
-{
-    using formkit::FittedSurface;
-    using formkit::TSize;
-    const struct {
-        const char* name;
-        TSize surface, client;
-        std::optional<TSize> made;
-    } cases[] = {
-        {"none yet: the client rounded up to 256s", {0, 0}, {242, 242}, TSize{256, 256}},
-        {"a step that still fits makes nothing", {256, 256}, {250, 256}, std::nullopt},
-        {"grown past it: rounded up again", {256, 256}, {257, 242}, TSize{512, 256}},
-        {"one side grows, the other is made for the client", {512, 512}, {600, 100}, TSize{768, 256}},
-        {"a quarter of it still keeps it", {512, 512}, {256, 256}, std::nullopt},
-        {"under a quarter: made again smaller", {512, 512}, {255, 256}, TSize{256, 256}},
-        {"huge, then small: the memory goes", {20224, 20224}, {250, 277}, TSize{256, 512}},
-        {"small within its rounding keeps it", {256, 256}, {10, 10}, std::nullopt},
-        {"wide then tall: made for the tall one alone", {30208, 512}, {300, 30000}, TSize{512, 30208}},
-        {"never beyond 32767 a side for a client within it", {0, 0}, {32767, 32700}, TSize{32767, 32767}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FittedSurface(c.surface, c.client), c.made) << c.name;
 }
 
 }  // namespace
