@@ -7,8 +7,8 @@
 #include "wayland_probe.h"
 
 #include "procstat.h"
-#include "../tests/wayland/sway_session.h"
-#include "../tests/e2e/x_session.h"  // WaitUntil
+#include "sway_session.h"
+#include "x_session.h"  // WaitUntil
 
 #include "field/tile_moves.h"
 

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     const std::filesystem::path floorPage = std::filesystem::path(__FILE__).parent_path() / "web" / "floor.html";
     try {
         // One folder holds both pages, so one server and one browser serve them.
-        web::ScratchDir site;
+        e2e::ScratchDir site;
         for (const auto& f : std::filesystem::directory_iterator(args["--site"]))
             std::filesystem::copy_file(f.path(), site.Path() + "/" + f.path().filename().string());
         std::filesystem::copy_file(floorPage, site.Path() + "/floor.html");

@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -463,9 +462,8 @@ TEST(WithoutAnyDisplay, TheOneLineNamesWaylandAndX)
     ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
     if (!WindowReportCommand().empty())
         GTEST_SKIP() << "the Windows build knows no Wayland";
-    char dirTemplate[] = "/tmp/ostrevan-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
+    const ScratchDir scratch;
+    const std::string& dir = scratch.Path();
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> env;
@@ -500,8 +498,6 @@ TEST(WithoutAnyDisplay, TheOneLineNamesWaylandAndX)
         for (const std::string& m : c.mentions)
             EXPECT_NE(err.find(m), std::string::npos) << c.name << ": no \"" << m << "\" in: " << err;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -100,20 +100,6 @@ void EndProgramSession()
 
 bool GroupGone(pid_t group) { return kill(-group, 0) == -1 && errno == ESRCH; }
 
-ScratchDir::ScratchDir()
-{
-    char dirTemplate[] = "/tmp/ostrevan-e2e-XXXXXX";
-    if (!mkdtemp(dirTemplate))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = dirTemplate;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 void ProgramSession::TearDown()
 {
     program_.Stop();

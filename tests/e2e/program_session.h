@@ -9,6 +9,8 @@
 #include "child_process.h"
 #include "field_picture.h"
 #include "keys.h"
+#include "scratch_dir.h"
+#include "screen_cases.h"
 #include "x_session.h"
 
 #include <gtest/gtest.h>
@@ -50,19 +52,6 @@ void ExpectOneLine(const std::string& err, const std::string& what);
 void ExpectCleanFailure(int status, const std::string& what);
 // Nothing of the program's process group is left running.
 bool GroupGone(pid_t group);
-
-// A directory of its own under /tmp, removed with the object.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 struct Launch {
     std::vector<std::string> args;                                // after the command

@@ -7,6 +7,7 @@
 
 #include "field_picture.h"
 #include "keys.h"
+#include "modifiers.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -19,17 +20,6 @@
 namespace e2e {
 
 using namespace model;
-
-// Modifier keys held around a key press: the left-hand ones, and the right-hand ones.
-enum Modifier : unsigned {
-    kNoModifier = 0,
-    kCtrl = 1,
-    kShift = 2,
-    kAlt = 4,
-    kRightCtrl = 8,
-    kRightShift = 16,
-    kRightAlt = 32,
-};
 
 // The modifier set the field rules see for a press with these modifiers held.
 field::TModifierSet ShiftStateOf(unsigned mods);

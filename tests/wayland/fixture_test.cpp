@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The Wayland screen tests' own fixture, proven on the floor client (bench/wayland_floor):
+// The Wayland screen tests' own fixture, proven on the floor client (../support/wayland_floor.cpp):
 // a private sway comes up as an unprivileged user, a client finds it, grim reads its
 // pixels exactly, wtype's keys and modifiers arrive, sway resizes and closes it, and a
 // killed compositor is seen as such; weston headless comes up and its screenshot and
@@ -9,7 +9,8 @@
 #include "sway_session.h"
 #include "weston_session.h"
 
-#include "../e2e/x_session.h"  // WaitUntil
+#include "scratch_dir.h"
+#include "x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -34,9 +35,7 @@ protected:
     void SetUp() override
     {
         OSTREVAN_SKIP_WITHOUT(SwayUnavailableReason());
-        char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
-        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-        dir_ = dirTemplate;
+        dir_ = folder_.Path();
         sway_ = std::make_unique<SwaySession>(dir_);
         e2e::SpawnOptions o;
         o.argv = {OSTREVAN_WAYLAND_FLOOR, kFloorId};
@@ -52,9 +51,6 @@ protected:
     {
         floor_.Stop();
         sway_.reset();
-        std::error_code ignored;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ignored);
     }
 
     // Waits for the floor's whole client area to show the model's picture.
@@ -73,6 +69,7 @@ protected:
         return false;
     }
 
+    const e2e::ScratchDir folder_;
     std::string dir_;
     std::unique_ptr<SwaySession> sway_;
     ChildProcess floor_;
@@ -144,9 +141,8 @@ TEST_F(FloorOnSway, AKilledCompositorEndsTheClient)
 TEST(FloorOnWeston, TheScreenshotShowsTheStartPictureWhereTheSceneGraphSays)
 {
     OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
-    char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
+    const e2e::ScratchDir folder;
+    const std::string& dir = folder.Path();
     {
         WestonSession weston(dir);
         e2e::SpawnOptions o;
@@ -171,8 +167,6 @@ TEST(FloorOnWeston, TheScreenshotShowsTheStartPictureWhereTheSceneGraphSays)
         ASSERT_TRUE(got) << "no screenshot of the floor's place";
         EXPECT_EQ(*got, want) << model::DescribeDifference(*got, want);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "program_on_sway.h"
 
 #include "weston_session.h"  // Crop
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,9 @@
 // must end in one clear line on stderr, or none at all, and never in a signal.
 #include "program_on_sway.h"  // OSTREVAN_SKIP_WITHOUT
 #include "tiny_compositor.h"
-#include "../e2e/child_process.h"
-#include "../e2e/x_session.h"  // WaitUntil
+#include "child_process.h"
+#include "scratch_dir.h"
+#include "x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -20,20 +21,6 @@ namespace wl {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
-        path = mkdtemp(dirTemplate) ? dirTemplate : "";
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
 
 e2e::ChildProcess StartProgram(const std::string& dir, std::vector<std::pair<std::string, std::string>> env,
                                std::vector<std::string> unset)
@@ -60,13 +47,13 @@ TEST(ProgramGivenABadWaylandSocket, SaysWhatWasTriedAndWhyOnOneLine)
     const Case cases[] = {{"99", "Bad file descriptor"}, {"abc", "no file descriptor number"}, {"3x", "no file descriptor number"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("WAYLAND_SOCKET=") + c.value);
-        TempDir dir;
+        const e2e::ScratchDir dir;
         e2e::ChildProcess program =
-            StartProgram(dir.path, {{"WAYLAND_SOCKET", c.value}}, {"WAYLAND_DISPLAY", "DISPLAY"});
+            StartProgram(dir.Path(), {{"WAYLAND_SOCKET", c.value}}, {"WAYLAND_DISPLAY", "DISPLAY"});
         const std::optional<int> status = program.WaitFor(10s);
         ASSERT_TRUE(status) << "the program did not end";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "the program " << e2e::DescribeWaitStatus(*status);
-        const std::string err = e2e::ReadFileText(dir.path + "/program.err");
+        const std::string err = e2e::ReadFileText(dir.Path() + "/program.err");
         ASSERT_FALSE(err.empty());
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
         EXPECT_NE(err.find(std::string("WAYLAND_SOCKET=\"") + c.value + "\""), std::string::npos) << err;
@@ -83,16 +70,16 @@ TEST(ProgramOnATinyCompositor, RefusesAKeymapLargerThanItsFile)
 {
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-    TempDir dir;
-    const std::string noPlugins = dir.path + "/no-frame-plugins";
+    const e2e::ScratchDir dir;
+    const std::string noPlugins = dir.Path() + "/no-frame-plugins";
     std::filesystem::create_directory(noPlugins);
     // A whole page with no NUL, so that nothing stops a read at the file's end.
     const long page = sysconf(_SC_PAGESIZE);
     TinyCompositor compositor({std::string(static_cast<std::size_t>(page), ' '), static_cast<std::uint32_t>(page * 16)});
     std::vector<std::pair<std::string, std::string>> env = compositor.ClientEnvironment();
     env.emplace_back("LIBDECOR_PLUGIN_DIR", noPlugins);
-    e2e::ChildProcess program = StartProgram(dir.path, env, {"WAYLAND_SOCKET", "DISPLAY"});
-    const std::string errPath = dir.path + "/program.err";
+    e2e::ChildProcess program = StartProgram(dir.Path(), env, {"WAYLAND_SOCKET", "DISPLAY"});
+    const std::string errPath = dir.Path() + "/program.err";
     const bool said = e2e::WaitUntil(10s, [&] {
         return e2e::ReadFileText(errPath).find("keymap") != std::string::npos || !program.Running();
     });

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kwin_session.h"
 
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <fcntl.h>
 #include <poll.h>

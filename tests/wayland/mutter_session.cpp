@@ -2,7 +2,7 @@
 #include "mutter_session.h"
 
 #include "kwin_session.h"      // EvdevCode
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -12,8 +12,8 @@
 #include "session_bus.h"
 #include "sway_session.h"  // the modifier bits, OnPath
 
-#include "../e2e/child_process.h"
-#include "../model/field_picture.h"
+#include "child_process.h"
+#include "field_picture.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "program_on_compositor.h"
 
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -52,16 +52,13 @@ void ProgramOnCompositor::TearDown()
     }
     program_.Stop();
     StopCompositor();
-    std::error_code ignored;
-    if (!dir_.empty())
-        std::filesystem::remove_all(dir_, ignored);
+    folder_.reset();
 }
 
 void ProgramOnCompositor::MakeFolder()
 {
-    char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    dir_ = dirTemplate;
+    folder_ = std::make_unique<e2e::ScratchDir>();
+    dir_ = folder_->Path();
 }
 
 void ProgramOnCompositor::SpawnProgram(const std::vector<std::pair<std::string, std::string>>& setEnv,

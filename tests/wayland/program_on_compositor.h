@@ -7,9 +7,10 @@
 // keys are typed, how the client area is grabbed, its log and its process.
 #pragma once
 
-#include "../e2e/child_process.h"
+#include "child_process.h"
+#include "scratch_dir.h"
 #include "../e2e/screen_cases.h"
-#include "../model/field_picture.h"
+#include "field_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,9 @@ protected:
 
     std::string dir_;
     ChildProcess program_;
+
+private:
+    std::unique_ptr<e2e::ScratchDir> folder_;  // dir_, removed after the test
 };
 
 }  // namespace wl

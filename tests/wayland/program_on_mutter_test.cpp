@@ -12,7 +12,7 @@
 #include "weston_session.h"   // Crop
 
 #include "field/tile_moves.h"
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 

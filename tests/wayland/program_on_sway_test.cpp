@@ -7,7 +7,7 @@
 
 #include "field/ghost_tiles.h"
 #include "field/tile_moves.h"
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

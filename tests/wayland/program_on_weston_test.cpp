@@ -5,7 +5,8 @@
 // tested on sway. The program is started by the shell command in OSTREVAN_E2E_COMMAND.
 #include "program_on_sway.h"  // OSTREVAN_SKIP_WITHOUT
 #include "weston_session.h"
-#include "../e2e/x_session.h"  // WaitUntil
+#include "scratch_dir.h"
+#include "x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,8 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
     OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-    char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
-    struct Cleanup {
-        std::string dir;
-        ~Cleanup()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    } cleanup{dir};
+    const e2e::ScratchDir folder;
+    const std::string& dir = folder.Path();
 
     WestonSession weston(dir);
     e2e::SpawnOptions o;
@@ -96,17 +88,8 @@ TEST(ProgramOnWeston, WithoutAFramePluginShowsNoFrameAndSaysSoInOneLine)
     OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-    char dirTemplate[] = "/tmp/ostrevan-wl-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
-    struct Cleanup {
-        std::string dir;
-        ~Cleanup()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    } cleanup{dir};
+    const e2e::ScratchDir folder;
+    const std::string& dir = folder.Path();
     const std::string noPlugins = dir + "/no-plugins";
     std::filesystem::create_directory(noPlugins);
 

@@ -9,7 +9,7 @@
 #include "program_on_sway.h"
 
 #include "field/tile_moves.h"
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "session_bus.h"
 
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <sys/stat.h>
 

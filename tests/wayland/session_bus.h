@@ -5,7 +5,7 @@
 // private folders and bus that KWin's and mutter's sessions both start from.
 #pragma once
 
-#include "../e2e/child_process.h"
+#include "child_process.h"
 
 #include <dbus/dbus.h>
 

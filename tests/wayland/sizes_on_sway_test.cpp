@@ -4,8 +4,8 @@
 // given back once it is made small. The fixture is ProgramOnSway (program_on_sway.h).
 #include "program_on_sway.h"
 
-#include "../e2e/child_process.h"  // ResidentKiB
-#include "../e2e/x_session.h"  // WaitUntil
+#include "child_process.h"  // ResidentKiB
+#include "x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
 

@@ -284,7 +284,7 @@ TEST_P(EachBrowser, ThePageDoesNotActOnTheKeysTheProgramTakes)
 TEST_F(BrowserTest, APageThatCannotStartSaysWhyInOneLine)
 {
     for (const char* how : {"missing", "dropped"}) {
-        ScratchDir site;
+        e2e::ScratchDir site;
         for (const char* file : {"index.html", "ostrevan.js", "ostrevan.ico", "ostrevan.wasm"})
             std::filesystem::copy_file(SiteDir() + "/" + file, site.Path() + "/" + file);
         if (std::string(how) == "missing")
@@ -305,7 +305,7 @@ TEST_F(BrowserTest, APageThatCannotStartSaysWhyInOneLine)
 // A page without the field to draw on (an edited copy, say) says so in one line.
 TEST_F(BrowserTest, APageWithoutItsFieldSaysSo)
 {
-    ScratchDir site;
+    e2e::ScratchDir site;
     for (const char* file : {"ostrevan.js", "ostrevan.ico", "ostrevan.wasm"})
         std::filesystem::copy_file(SiteDir() + "/" + file, site.Path() + "/" + file);
     std::string page = e2e::ReadFileText(SiteDir() + "/index.html");

@@ -6,8 +6,8 @@
 // executable, no X focus without a manager), the screen tests compare with this.
 #pragma once
 
-#include "../e2e/child_process.h"
-#include "../e2e/x_session.h"
+#include "child_process.h"
+#include "x_session.h"
 
 #include <chrono>
 #include <cstdio>

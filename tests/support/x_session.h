@@ -6,7 +6,7 @@
 #pragma once
 
 #include "child_process.h"
-#include "screen_cases.h"
+#include "modifiers.h"
 #include "field_picture.h"
 
 #include <array>

@@ -8,6 +8,7 @@
 #include "child_process.h"
 #include "field_picture.h"
 #include "keys.h"
+#include "scratch_dir.h"
 
 #include <chrono>
 #include <string>
@@ -20,19 +21,6 @@ struct Places {
     std::string site;
     std::string driver;
     std::string nodeModules;
-};
-
-// A folder of its own under /tmp, removed with the object.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 // The event a browser sees for a key of the tests' table: KeyboardEvent.code and .key
@@ -71,7 +59,7 @@ public:
     const std::string& Version() const { return version_; }
 
 private:
-    ScratchDir dir_;
+    e2e::ScratchDir dir_;
     e2e::ChildProcess driver_;
     int link_ = -1;
     std::string buffered_;

@@ -7,9 +7,9 @@
 // closes through sway's IPC socket (what swaymsg speaks).
 #pragma once
 
-#include "../e2e/child_process.h"
-#include "../e2e/screen_cases.h"
-#include "../model/field_picture.h"
+#include "child_process.h"
+#include "modifiers.h"
+#include "field_picture.h"
 
 #include <chrono>
 #include <cstdint>

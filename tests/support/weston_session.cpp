@@ -2,7 +2,7 @@
 #include "weston_session.h"
 
 #include "sway_session.h"  // OnPath, ReadPpm
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "browser_session.h"
 
-#include "screen_cases.h"
+#include "modifiers.h"
 
 #include <X11/keysym.h>
 #include <poll.h>
@@ -16,20 +16,6 @@
 #include <vector>
 
 namespace web {
-
-ScratchDir::ScratchDir()
-{
-    char name[] = "/tmp/ostrevan-web-XXXXXX";
-    if (!mkdtemp(name))
-        throw std::runtime_error("cannot make a scratch folder under /tmp");
-    path_ = name;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 BrowserKey BrowserKeyOf(const model::Key& key, bool shift)
 {

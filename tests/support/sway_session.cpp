@@ -2,7 +2,7 @@
 #include "sway_session.h"
 
 #include "json.h"
-#include "../e2e/x_session.h"  // WaitUntil
+#include "x_session.h"  // WaitUntil
 
 #include <pwd.h>
 #include <sys/socket.h>

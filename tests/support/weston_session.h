@@ -5,8 +5,8 @@
 // no keys: those are tested on sway.
 #pragma once
 
-#include "../e2e/child_process.h"
-#include "../model/field_picture.h"
+#include "child_process.h"
+#include "field_picture.h"
 
 #include <optional>
 #include <string>
