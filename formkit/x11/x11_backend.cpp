@@ -1,7 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The library's backend over Xlib. Each form is one top-level X window
-// (x11_window.cpp); this file owns the connection and runs the event loop. Start
-// reading at X11Backend::Run.
+// The library's backend over Xlib. How it is put together:
+// - this file owns the connection and runs the event loop; start reading at
+//   X11Backend::Run. Each event goes to the window it names, and once the events
+//   read have been handled each window paints what its form damaged.
+// - x11_window.cpp: a form's top-level window. It turns events into calls on the
+//   form and composes the damage in a pixmap of the client area's size, presented
+//   with one clipped CopyArea; the first picture, and any while the server has no
+//   memory for the pixmap, go straight on the window.
+// - x11_display.h: what the backend knows of its server, and the files that ask it:
+//   the connection, its errors, the
+//   visual, properties (Xft.dpi), the keyboard (XKB's rules and layout groups,
+//   NumLock, a changed map), the window manager.
+// - x11_hints.cpp makes the window step by step, x11_canvas.cpp fills rectangles,
+//   x11_libraries.h opens Xlib, which the program does not link.
+// Before the first picture the program waits for the server only to connect and to
+// intern the atoms the window needs; the pixmap and the window manager are read
+// after it, the keyboard's map at the first key.
 #include "formkit/x11/x11_backend.h"
 
 #include <algorithm>
@@ -36,21 +50,6 @@ int X11Backend::ScreenDpi() { return ReadScreenDpi(display_.dpy); }
 
 void X11Backend::Forget(X11Window* w) { windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end()); }
 
-void X11Backend::ReadKeyboardOnce()
-{
-    if (!display_.keyboardRead)
-        ReadKeyboard(display_);
-}
-
-KeyDown X11Backend::Translate(const XKeyEvent& key)
-{
-    if (const KeyDown* known = keys_.Find(key.keycode, key.state))
-        return *known;
-    const KeyDown translated = TranslateKeyPress(display_, key);
-    keys_.Keep(key.keycode, key.state, translated);
-    return translated;
-}
-
 void X11Backend::ReadWindowManagerOnce()
 {
     if (display_.wmRead)
@@ -77,13 +76,12 @@ int X11Backend::Run()
         XNextEvent(display_.dpy, &ev);
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
-            keys_.Forget();
             if (display_.keyboardRead)
                 ReadModifierMasks(display_);
             continue;
         }
-        if (ev.type == KeyPress)
-            ReadKeyboardOnce();
+        if (ev.type == KeyPress && !display_.keyboardRead)
+            ReadKeyboard(display_);
         DispatchToWindows(ev);
         if (QLength(display_.dpy) == 0)
             for (X11Window* w : windows_)

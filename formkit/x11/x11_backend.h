@@ -40,10 +40,7 @@ public:
 private:
     void Present(const Painted& painted);
     void AfterFirstPicture();
-    // Makes the pixmap anew when the client area outgrows it, if the server can.
-    void EnsurePixmap(TSize client);
-    bool ReplacePixmap(TSize size);
-    void OnConfigure(const XConfigureEvent& ev);
+    void FitPixmap();
     void OnMap();
     void OnClientMessage(const XClientMessageEvent& ev);
 
@@ -53,18 +50,15 @@ private:
     WindowEvents& events_;
     Window window_ = None;
     Window parent_ = None;  // the root, or the manager's frame it reparented the window into
-    Pixmap pixmap_ = None;
+    Pixmap pixmap_ = None;  // None: the server could not make one of pixmapSize_
     TSize pixmapSize_;
     GC copyGc_ = nullptr;
     PixmapCanvas canvas_;
     TSize client_;
     TFrame frame_;
     bool needsPaint_ = false;
-    bool exposed_ = false;  // the pending damage includes what the server exposed
-    unsigned long paintedWholeFrom_ = 0;  // exposures raised before this request are painted
     bool mapped_ = false;
     bool shown_ = false;  // the first picture is on the screen
-    std::vector<XRectangle> clip_;
 };
 
 class X11Backend final : public Backend {
@@ -83,10 +77,6 @@ public:
     // A window manager may have started or ended: reads it afresh, and the windows
     // learn if it has gone.
     void WindowManagerChanged();
-    // Reads the keyboard's map and modifiers, at the first key.
-    void ReadKeyboardOnce();
-    // A key press as the library's key and shift state (TranslateKeyPress, remembered).
-    KeyDown Translate(const XKeyEvent& key);
     // Reads whether a window manager runs, once, after the first picture.
     void ReadWindowManagerOnce();
 
@@ -94,7 +84,6 @@ private:
     void DispatchToWindows(XEvent& ev);
 
     X11Display display_;
-    KeyMemo keys_;
     std::vector<X11Window*> windows_;
     std::optional<int> status_;  // set by Quit: Run returns it
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Filling rectangles on a pixmap, in the visual's pixel format.
+// Filling rectangles on a pixmap (or the window), in the visual's pixel format.
 #include "formkit/x11/x11_canvas.h"
 
 namespace formkit::x11 {
@@ -33,59 +33,20 @@ PixmapCanvas::PixmapCanvas(const X11Display& d)
 
 PixmapCanvas::~PixmapCanvas()
 {
-    for (const auto& [pixel, gc] : gcs_)
-        XFreeGC(dpy_, gc);
+    if (gc_)
+        XFreeGC(dpy_, gc_);
 }
 
-namespace {
-
-bool Overlap(const XRectangle& a, const XRectangle& b)
-{
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-}  // namespace
-
-void PixmapCanvas::Attach(Drawable target)
-{
-    Flush();
-    target_ = target;
-}
-
-// Queues the fill with the latest fill of its colour that nothing painted since covers
-// any of, else after everything.
 void PixmapCanvas::FillRect(const TRect& r, TColor c)
 {
-    const GC gc = GcFor(PixelOf(c));
-    const XRectangle rect{static_cast<short>(r.Left), static_cast<short>(r.Top), static_cast<unsigned short>(r.Width()),
-                          static_cast<unsigned short>(r.Height())};
-    for (std::size_t k = used_; k-- > 0;) {
-        Batch& b = batches_[k];
-        if (b.gc == gc) {
-            b.rects.push_back(rect);
-            return;
-        }
-        bool covered = false;
-        for (const XRectangle& other : b.rects)
-            covered = covered || Overlap(other, rect);
-        if (covered)
-            break;
+    if (!gc_) {
+        XGCValues v{};
+        v.graphics_exposures = False;
+        gc_ = XCreateGC(dpy_, target_, GCGraphicsExposures, &v);
     }
-    if (used_ == batches_.size())
-        batches_.push_back({});
-    batches_[used_].gc = gc;
-    batches_[used_].rects.assign(1, rect);
-    ++used_;
-}
-
-void PixmapCanvas::Flush()
-{
-    for (std::size_t k = 0; k < used_; ++k) {
-        Batch& b = batches_[k];
-        XFillRectangles(dpy_, target_, b.gc, b.rects.data(), static_cast<int>(b.rects.size()));
-        b.rects.clear();
-    }
-    used_ = 0;
+    XSetForeground(dpy_, gc_, PixelOf(c));
+    XFillRectangle(dpy_, target_, gc_, static_cast<int>(r.Left), static_cast<int>(r.Top), static_cast<unsigned>(r.Width()),
+                   static_cast<unsigned>(r.Height()));
 }
 
 unsigned long PixmapCanvas::PixelOf(TColor c)
@@ -117,19 +78,6 @@ unsigned long PixmapCanvas::AllocatedPixel(TColor c)
         pixel = BlackPixel(dpy_, DefaultScreen(dpy_));
     allocated_.emplace_back(c, pixel);
     return pixel;
-}
-
-GC PixmapCanvas::GcFor(unsigned long pixel)
-{
-    for (const auto& [p, gc] : gcs_)
-        if (p == pixel)
-            return gc;
-    XGCValues v{};
-    v.foreground = pixel;
-    v.graphics_exposures = False;
-    const GC gc = XCreateGC(dpy_, target_, GCForeground | GCGraphicsExposures, &v);
-    gcs_.emplace_back(pixel, gc);
-    return gc;
 }
 
 }  // namespace formkit::x11

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The canvas the shared form code paints through: rectangles filled on a pixmap.
+// The canvas the shared form code paints through: rectangles filled on the window's
+// pixmap, in the visual's pixel format.
 #pragma once
 
 #include "formkit/backend.h"
@@ -21,11 +22,10 @@ struct Channel {
     unsigned long Place(std::uint8_t v) const;
 };
 
-// Fills rectangles on the window's pixmap (or, while there is none, on the window).
-// Each colour has a GC of its own, made the first time it is used, so changing colour
-// costs no request. The fills of a paint are queued and sent by Flush, a fill joining
-// an earlier one of its colour wherever no fill of another colour between them
-// overlaps it: the same picture in one request per colour, mostly.
+// Fills rectangles on the drawable it is attached to: the window's pixmap, which the
+// window then presents, or the window itself while it has none. The fills go out
+// as Xlib sends its requests; Xlib joins fills of one colour that follow each other
+// into one request.
 class PixmapCanvas final : public Canvas {
 public:
     explicit PixmapCanvas(const X11Display& d);
@@ -33,16 +33,12 @@ public:
     PixmapCanvas(const PixmapCanvas&) = delete;
     PixmapCanvas& operator=(const PixmapCanvas&) = delete;
 
-    // Sends what is queued for the old target first.
-    void Attach(Drawable target);
+    void Attach(Drawable target) { target_ = target; }
     void FillRect(const TRect& r, TColor c) override;
-    // Sends the queued fills.
-    void Flush();
     // The visual's pixel value for a colour, system colours resolved.
     unsigned long PixelOf(TColor c);
 
 private:
-    GC GcFor(unsigned long pixel);
     unsigned long AllocatedPixel(TColor c);
 
     Display* dpy_;
@@ -52,13 +48,7 @@ private:
     unsigned long otherBits_;  // of a TrueColor pixel beyond its channels (alpha): set
     std::vector<std::pair<TColor, unsigned long>> allocated_;  // without TrueColor
     Drawable target_ = None;
-    std::vector<std::pair<unsigned long, GC>> gcs_;
-    struct Batch {
-        GC gc;
-        std::vector<XRectangle> rects;
-    };
-    std::vector<Batch> batches_;  // the first used_ are queued; the rest keep their memory
-    std::size_t used_ = 0;
+    GC gc_ = nullptr;  // made at the first fill, for the target's depth
 };
 
 }  // namespace formkit::x11

@@ -15,7 +15,7 @@ namespace {
 
 const char* const kAtomNames[ATOM_COUNT] = {
     "WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID",
-    "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK",
+    "_NET_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK",
 };
 
 // Opens the display DISPLAY names. A server's reason for refusing comes back in

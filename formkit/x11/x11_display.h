@@ -22,7 +22,7 @@ namespace formkit::x11 {
 // (ReadWindowManager). Until then they are None, which no event names.
 enum AtomIndex {
     WM_PROTOCOLS, WM_DELETE_WINDOW, UTF8_STRING, NET_WM_NAME, NET_WM_ICON,
-    NET_WM_PID, NET_FRAME_EXTENTS, NET_REQUEST_FRAME_EXTENTS, NET_SUPPORTED, NET_SUPPORTING_WM_CHECK, ATOM_COUNT
+    NET_WM_PID, NET_FRAME_EXTENTS, NET_SUPPORTING_WM_CHECK, ATOM_COUNT
 };
 
 struct X11Display {
@@ -47,10 +47,10 @@ struct X11Display {
     // first key, so that neither the first picture nor a program never typed on
     // waits for them or keeps them.
     bool keyboardRead = false;
-    // Whether a window manager runs, and whether it answers frame-extent requests.
+    // Whether a window manager runs. The frame it adds is known only once it has
+    // taken the window on, and is read from the window's property as it changes.
     bool wmRead = false;  // whether haveWm has been read: after the first picture
     bool haveWm = false;
-    bool wmAnswersFrameRequests = false;
     Window wmCheck = None;  // the running manager's check window, watched for its end
 };
 
@@ -104,35 +104,10 @@ struct KeyDown {
 // The virtual-key code and the shift state of a key press: every press has one.
 KeyDown TranslateKeyPress(const X11Display& d, const XKeyEvent& key);
 
-// The last few keys translated, by keycode and state. Xlib's keyboard map and the
-// code that reads it are seldom still in the processor's caches when a key comes,
-// and looking a key up there took some 3 us of the 15 us between reading a key press
-// and sending its picture; a key found here takes a few cache lines. Forgotten when
-// the map or the modifiers change.
-class KeyMemo {
-public:
-    // The key as translated before, or null.
-    const KeyDown* Find(unsigned keycode, unsigned state) const;
-    void Keep(unsigned keycode, unsigned state, const KeyDown& key);
-    void Forget() { *this = KeyMemo{}; }
-
-private:
-    struct Entry {
-        unsigned keycode = 0;  // no key has code 0: an empty entry matches none
-        unsigned state = 0;
-        KeyDown key;
-    };
-    Entry entries_[8];
-    unsigned next_ = 0;  // the entry the next key replaces, oldest first
-};
-
 // ---- x11_wm.cpp: the window manager ----
 
 // Reads afresh whether a window manager runs; true when one that ran has gone.
 bool ReadWindowManager(X11Display& d);
-// Before a window is shown, asks the manager what frame it will add, waiting a little
-// for the answer; without a manager there is no frame.
-TFrame RequestFrameExtents(const X11Display& d, Window w);
 // The frame the manager last reported around the window; zero if it said nothing.
 TFrame ReadFrameExtents(const X11Display& d, Window w);
 

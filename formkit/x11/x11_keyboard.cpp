@@ -8,8 +8,6 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
-#include <iterator>
-
 namespace formkit::x11 {
 
 namespace {
@@ -87,20 +85,6 @@ KeyDown TranslateKeyPress(const X11Display& d, const XKeyEvent& key)
                                            (key.state & d.numLockMask) != 0, (key.state & ShiftMask) != 0);
     const Word vk = KeyFromKeyPress(sym, key.keycode);
     return KeyDown{vk, WithOwnFlag(vk, ShiftFromState(key.state, d.altMask))};
-}
-
-const KeyDown* KeyMemo::Find(unsigned keycode, unsigned state) const
-{
-    for (const Entry& e : entries_)
-        if (e.keycode == keycode && e.state == state)
-            return &e.key;
-    return nullptr;
-}
-
-void KeyMemo::Keep(unsigned keycode, unsigned state, const KeyDown& key)
-{
-    entries_[next_] = {keycode, state, key};
-    next_ = (next_ + 1) % std::size(entries_);
 }
 
 }  // namespace formkit::x11

@@ -14,13 +14,13 @@
 #include <X11/Xutil.h>
 
 #define FORMKIT_X11_SYMBOLS(S) \
-    S(XAllocClassHint) S(XAllocColor) S(XAllocSizeHints) S(XAllocWMHints) S(XChangeProperty)                     \
-    S(XCheckTypedWindowEvent) S(XCloseDisplay) S(XCopyArea) S(XCreateColormap) S(XCreateGC) S(XCreatePixmap)     \
-    S(XCreateWindow) S(XDestroyWindow) S(XDisplayName) S(XEventsQueued) S(XFillRectangles) S(XFlush) S(XFree)     \
-    S(XFreeColormap) S(XFreeGC) S(XFreeModifiermap) S(XFreePixmap) S(XGetErrorText) S(XGetModifierMapping)       \
-    S(XGetVisualInfo) S(XGetWindowProperty) S(XInternAtoms) S(XMapWindow) S(XMoveWindow) S(XNextEvent)           \
-    S(XOpenDisplay) S(XRefreshKeyboardMapping) S(XResizeWindow) S(XResourceManagerString) S(XSelectInput)        \
-    S(XSendEvent) S(XSetClassHint) S(XSetClipRectangles) S(XSetErrorHandler) S(XSetIOErrorHandler)               \
+    S(XAllocClassHint) S(XAllocColor) S(XAllocSizeHints) S(XAllocWMHints) S(XChangeProperty) S(XCloseDisplay)    \
+    S(XCopyArea) S(XCreateColormap) S(XCreateGC) S(XCreatePixmap) S(XCreateWindow) S(XDestroyWindow)             \
+    S(XDisplayName) S(XFillRectangle) S(XFlush) S(XFree) S(XFreeColormap) S(XFreeGC) S(XFreeModifiermap)         \
+    S(XFreePixmap) S(XGetErrorText) S(XGetModifierMapping) S(XGetVisualInfo) S(XGetWindowProperty)               \
+    S(XInternAtoms) S(XMapWindow) S(XMoveWindow) S(XNextEvent) S(XOpenDisplay) S(XRefreshKeyboardMapping)        \
+    S(XResizeWindow) S(XResourceManagerString) S(XSelectInput) S(XSetClassHint) S(XSetClipRectangles)            \
+    S(XSetErrorHandler) S(XSetForeground) S(XSetIOErrorHandler)                                                  \
     S(XSetInputFocus) S(XSetWMClientMachine) S(XSetWMHints) S(XSetWMNormalHints) S(XSetWMProtocols)              \
     S(XStringListToTextProperty) S(XSync) S(XkbLookupKeySym) S(XkbSetDetectableAutoRepeat) S(XkbUseExtension)    \
     S(XrmDestroyDatabase) S(XrmGetResource) S(XrmGetStringDatabase) S(XrmInitialize)
@@ -47,7 +47,6 @@ extern X11Library x11Library;
 #define XAllocSizeHints ::formkit::x11::x11Library.XAllocSizeHints
 #define XAllocWMHints ::formkit::x11::x11Library.XAllocWMHints
 #define XChangeProperty ::formkit::x11::x11Library.XChangeProperty
-#define XCheckTypedWindowEvent ::formkit::x11::x11Library.XCheckTypedWindowEvent
 #define XCloseDisplay ::formkit::x11::x11Library.XCloseDisplay
 #define XCopyArea ::formkit::x11::x11Library.XCopyArea
 #define XCreateColormap ::formkit::x11::x11Library.XCreateColormap
@@ -56,8 +55,7 @@ extern X11Library x11Library;
 #define XCreateWindow ::formkit::x11::x11Library.XCreateWindow
 #define XDestroyWindow ::formkit::x11::x11Library.XDestroyWindow
 #define XDisplayName ::formkit::x11::x11Library.XDisplayName
-#define XEventsQueued ::formkit::x11::x11Library.XEventsQueued
-#define XFillRectangles ::formkit::x11::x11Library.XFillRectangles
+#define XFillRectangle ::formkit::x11::x11Library.XFillRectangle
 #define XFlush ::formkit::x11::x11Library.XFlush
 #define XFree ::formkit::x11::x11Library.XFree
 #define XFreeColormap ::formkit::x11::x11Library.XFreeColormap
@@ -77,10 +75,10 @@ extern X11Library x11Library;
 #define XResizeWindow ::formkit::x11::x11Library.XResizeWindow
 #define XResourceManagerString ::formkit::x11::x11Library.XResourceManagerString
 #define XSelectInput ::formkit::x11::x11Library.XSelectInput
-#define XSendEvent ::formkit::x11::x11Library.XSendEvent
 #define XSetClassHint ::formkit::x11::x11Library.XSetClassHint
 #define XSetClipRectangles ::formkit::x11::x11Library.XSetClipRectangles
 #define XSetErrorHandler ::formkit::x11::x11Library.XSetErrorHandler
+#define XSetForeground ::formkit::x11::x11Library.XSetForeground
 #define XSetIOErrorHandler ::formkit::x11::x11Library.XSetIOErrorHandler
 #define XSetInputFocus ::formkit::x11::x11Library.XSetInputFocus
 #define XSetWMClientMachine ::formkit::x11::x11Library.XSetWMClientMachine

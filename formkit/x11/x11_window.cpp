@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 // A form's top-level X window: made in the steps of x11_hints.cpp, its events turned
-// into calls on the form, and the form's damage painted: what the form changed by
-// itself straight on the window, in one write the server carries out at once;
-// what the server exposed composed in an off-screen pixmap and presented with a
-// single CopyArea clipped to the damage. Either way nothing on screen is ever
-// half-updated.
+// into calls on the form, and the form's damage composed in a pixmap of the client
+// area's size and presented with one CopyArea clipped to it, so that nothing on the
+// screen is ever half-updated.
 #include "formkit/errors.h"
 #include "formkit/x11/x11_backend.h"
 
-#include <utility>
+#include <vector>
 
 namespace formkit::x11 {
 
@@ -18,37 +16,43 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
 {
     window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.color));
     parent_ = display_.root;
+    XGCValues gcv{};
+    gcv.graphics_exposures = False;
+    copyGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
     backend_.Remember(this);
     // What the manager must know before the window is mapped; the rest, and the
     // pixmap, wait until the first picture is on the screen (AfterFirstPicture). The
     // icon is among the first: a manager that finds none when it takes the window on
-    // (openbox) writes a default icon of its own, which can land after ours.
+    // (openbox) writes a default icon of its own, which can land after ours. The
+    // window's events are selected as it is mapped (Show): until then the properties
+    // set here and the size the form settles on would each come back as an event
+    // that tells nothing new.
     SetHints(display_, window_, spec);
     SetTitle(display_, window_, spec.caption);
     SetIcon(display_, window_);
     SetProtocols(display_, window_);
-
-    // The window's events are selected as it is mapped (Show): until then the
-    // properties just set and the size the form settles on before it shows would each
-    // come back as an event that tells nothing new, each one a write of the server's
-    // and a wake-up of ours before the first picture. Asking a manager for the frame
-    // needs its answer now.
-    if (display_.haveWm)
-        SelectEvents(display_, window_);
-    frame_ = RequestFrameExtents(display_, window_);
 }
 
-// Once the first picture is on the screen: the pixmap exposures are composed in
-// (whose making waits for the server's answer), whether a manager runs (with the
-// atoms that takes), and the host and process the manager may show. The keyboard's
-// map waits for the first key.
+X11Window::~X11Window()
+{
+    backend_.Forget(this);
+    if (pixmap_)
+        XFreePixmap(dpy_, pixmap_);
+    XFreeGC(dpy_, copyGc_);
+    XDestroyWindow(dpy_, window_);
+    XFlush(dpy_);
+}
+
+// Once the first picture is on the screen: the pixmap (whose making waits for the
+// server's answer), whether a manager runs (with the atoms that takes), and the host
+// and process the manager may show. Each of them asks the server and waits; none
+// needs to delay the picture. The keyboard's map waits for the first key.
 void X11Window::AfterFirstPicture()
 {
     shown_ = true;
-    EnsurePixmap(client_);
+    FitPixmap();
     backend_.ReadWindowManagerOnce();
     SetClientMachine(display_, window_);
-    XFlush(dpy_);
 }
 
 void X11Window::ManagerRead()
@@ -59,52 +63,6 @@ void X11Window::ManagerRead()
         XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
 }
 
-X11Window::~X11Window()
-{
-    backend_.Forget(this);
-    if (pixmap_)
-        XFreePixmap(dpy_, pixmap_);
-    if (copyGc_)
-        XFreeGC(dpy_, copyGc_);
-    XDestroyWindow(dpy_, window_);
-    XFlush(dpy_);
-}
-
-// A server out of memory may refuse a pixmap as large as the client: then the old
-// one goes and the client's size alone is tried again; if that fails too, the window
-// goes without (and is painted on directly) until a later resize brings a size the
-// server can make.
-void X11Window::EnsurePixmap(TSize client)
-{
-    if (!shown_)
-        return;
-    const auto fitted = FittedSurface(pixmapSize_, client);
-    if (!fitted || ReplacePixmap(*fitted) || !pixmap_)
-        return;
-    XFreePixmap(dpy_, pixmap_);
-    pixmap_ = None;
-    pixmapSize_ = {};
-    ReplacePixmap(client);
-}
-
-// Makes a pixmap of the size in place of the current one; false, keeping the current
-// one, if the server cannot.
-bool X11Window::ReplacePixmap(TSize size)
-{
-    const TSize made = ClientSizeFor16(size);
-    Pixmap fresh = None;
-    if (RequestsFail(dpy_, [&] {
-            fresh = XCreatePixmap(dpy_, window_, static_cast<unsigned>(made.Width), static_cast<unsigned>(made.Height),
-                                  static_cast<unsigned>(display_.depth));
-        }))
-        return false;
-    if (pixmap_)
-        XFreePixmap(dpy_, pixmap_);
-    pixmap_ = fresh;
-    pixmapSize_ = made;
-    return true;
-}
-
 void X11Window::Unmanaged()
 {
     frame_ = {};
@@ -112,10 +70,30 @@ void X11Window::Unmanaged()
         XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
 }
 
+// Gives the pixmap the client area's size, once the first picture is shown. What it
+// holds outside the damage is never presented, so a new one needs nothing drawn.
+// A server out of memory may refuse it (a 32767-pixel square takes 4 GiB): then the
+// form paints on the window itself until a later size can be had.
+void X11Window::FitPixmap()
+{
+    if (!shown_ || pixmapSize_ == client_)
+        return;
+    if (pixmap_)
+        XFreePixmap(dpy_, pixmap_);
+    pixmap_ = None;
+    pixmapSize_ = client_;
+    Pixmap fresh = None;
+    if (!RequestsFail(dpy_, [&] {
+            fresh = XCreatePixmap(dpy_, window_, static_cast<unsigned>(client_.Width), static_cast<unsigned>(client_.Height),
+                                  static_cast<unsigned>(display_.depth));
+        }))
+        pixmap_ = fresh;
+}
+
 TSize X11Window::SetClientSize(TSize client)
 {
     client_ = ClientSizeFor16(client);
-    EnsurePixmap(client_);
+    FitPixmap();
     XResizeWindow(dpy_, window_, static_cast<unsigned>(client_.Width), static_cast<unsigned>(client_.Height));
     return client_;
 }
@@ -135,21 +113,18 @@ void X11Window::Dispatch(XEvent& ev)
 {
     switch (ev.type) {
     case KeyPress: {
-        const KeyDown key = backend_.Translate(ev.xkey);
+        const KeyDown key = TranslateKeyPress(display_, ev.xkey);
         events_.KeyDown(key.key, key.shift);
         break;
     }
     case Expose:
-        // Raised before the requests of a paint of the whole window (the first
-        // picture, on the map): that paint covers it.
-        if (ev.xexpose.serial < paintedWholeFrom_)
-            break;
-        exposed_ = true;
         events_.Exposed({ev.xexpose.x, ev.xexpose.y, std::int64_t{ev.xexpose.x} + ev.xexpose.width,
                          std::int64_t{ev.xexpose.y} + ev.xexpose.height});
         break;
     case ConfigureNotify:
-        OnConfigure(ev.xconfigure);
+        client_ = {ev.xconfigure.width, ev.xconfigure.height};
+        FitPixmap();
+        events_.ClientResized(client_);
         break;
     case MapNotify:
         OnMap();
@@ -181,30 +156,12 @@ void X11Window::Dispatch(XEvent& ev)
     }
 }
 
-void X11Window::OnConfigure(const XConfigureEvent& ev)
-{
-    const TSize size{ev.width, ev.height};
-    if (size != client_) {
-        client_ = size;
-        EnsurePixmap(size);
-    }
-    events_.ClientResized(size);
-}
-
-// With no window manager nobody else gives the new window the focus. A window the
-// root holds itself is on the screen once it is mapped, its background filled: the
-// first picture need not wait for the Expose the server sends after this, and that
-// Expose, raised before the picture's requests, asks for nothing more. In a
-// manager's frame it waits, since the frame may not be mapped yet.
+// With no window manager nobody else gives the new window the focus.
 void X11Window::OnMap()
 {
     mapped_ = true;
     if (display_.wmRead && !display_.haveWm)
         XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
-    if (!shown_ && parent_ == display_.root) {
-        events_.Exposed({0, 0, client_.Width, client_.Height});
-        paintedWholeFrom_ = NextRequest(dpy_);
-    }
 }
 
 void X11Window::OnClientMessage(const XClientMessageEvent& ev)
@@ -213,54 +170,33 @@ void X11Window::OnClientMessage(const XClientMessageEvent& ev)
         events_.CloseRequested();
 }
 
-// Paints the damage. What the form changed by itself (a key's moves: a few fills)
-// is painted straight on the window and left for Xlib to send, all of it, as it
-// waits for the next event: the server reads those requests in one piece and
-// carries them out before it serves another client, so no one sees the window
-// between two of them. Damage the server exposed, which may be the whole client area
-// in many pieces, is composed in the pixmap and presented with one CopyArea. Without
-// a pixmap as large as the client everything is painted on the window, as the
-// first picture is.
+// Paints the damage in the pixmap and presents it; without a pixmap (before the
+// first picture, or when the server had no memory for one) on the window itself.
+// Xlib sends the requests as it waits for the next event.
 void X11Window::PaintPending()
 {
     if (!needsPaint_)
         return;
     needsPaint_ = false;
-    const bool exposed = std::exchange(exposed_, false);
-    const bool fits = pixmap_ && pixmapSize_.Width >= client_.Width && pixmapSize_.Height >= client_.Height;
-    if (!exposed || !fits) {
-        canvas_.Attach(window_);
-        events_.PaintDamage(canvas_, client_);
-        canvas_.Flush();
-        if (mapped_ && !shown_) {
-            XFlush(dpy_);
-            AfterFirstPicture();
-        }
-        return;
-    }
-    canvas_.Attach(pixmap_);
-    const Painted painted = events_.PaintDamage(canvas_, pixmapSize_);
-    canvas_.Flush();
-    Present(painted);
+    canvas_.Attach(pixmap_ ? pixmap_ : window_);
+    const Painted painted = events_.PaintDamage(canvas_, client_);
+    if (pixmap_)
+        Present(painted);
+    if (mapped_ && !shown_)
+        AfterFirstPicture();
 }
 
-// Copies the painted box from the pixmap to the window, clipped to what was painted;
-// Xlib sends it as it waits for the next event. The copy's GC is made the first time.
+// Copies the painted box from the pixmap to the window, clipped to what was painted.
 void X11Window::Present(const Painted& painted)
 {
     if (painted.bounds.IsEmpty())
         return;
-    clip_.clear();
+    std::vector<XRectangle> clip;
     for (const TRect& r : painted.rects)
-        clip_.push_back({static_cast<short>(r.Left), static_cast<short>(r.Top), static_cast<unsigned short>(r.Width()),
-                         static_cast<unsigned short>(r.Height())});
-    if (!copyGc_) {
-        XGCValues gcv{};
-        gcv.graphics_exposures = False;
-        copyGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
-    }
+        clip.push_back({static_cast<short>(r.Left), static_cast<short>(r.Top), static_cast<unsigned short>(r.Width()),
+                        static_cast<unsigned short>(r.Height())});
     const TRect& box = painted.bounds;
-    XSetClipRectangles(dpy_, copyGc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()), Unsorted);
+    XSetClipRectangles(dpy_, copyGc_, 0, 0, clip.data(), static_cast<int>(clip.size()), Unsorted);
     XCopyArea(dpy_, pixmap_, window_, copyGc_, static_cast<int>(box.Left), static_cast<int>(box.Top),
               static_cast<unsigned>(box.Width()), static_cast<unsigned>(box.Height()), static_cast<int>(box.Left),
               static_cast<int>(box.Top));

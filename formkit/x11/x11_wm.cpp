@@ -3,9 +3,6 @@
 #include "formkit/x11/x11_display.h"
 
 #include <X11/Xatom.h>
-#include <poll.h>
-
-#include <chrono>
 
 namespace formkit::x11 {
 
@@ -16,7 +13,6 @@ bool ReadWindowManager(X11Display& d)
     const bool hadWm = d.haveWm;
     d.wmRead = true;
     d.haveWm = false;
-    d.wmAnswersFrameRequests = false;
     d.wmCheck = None;
     const Atom checkAtom = d.atoms[NET_SUPPORTING_WM_CHECK];
     const auto check = ReadCardinals(d.dpy, d.root, checkAtom, XA_WINDOW);
@@ -32,52 +28,7 @@ bool ReadWindowManager(X11Display& d)
         return hadWm;
     d.haveWm = true;
     d.wmCheck = check[0];
-    for (unsigned long a : ReadCardinals(d.dpy, d.root, d.atoms[NET_SUPPORTED], XA_ATOM))
-        if (a == d.atoms[NET_REQUEST_FRAME_EXTENTS])
-            d.wmAnswersFrameRequests = true;
     return false;
-}
-
-namespace {
-
-// Waits up to half a second for the manager to set the window's frame extents.
-void AwaitFrameExtents(const X11Display& d, Window w)
-{
-    const Atom extents = d.atoms[NET_FRAME_EXTENTS];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    for (;;) {
-        XEvent ev;
-        if (XCheckTypedWindowEvent(d.dpy, w, PropertyNotify, &ev)) {
-            if (ev.xproperty.atom == extents)
-                return;
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return;
-        pollfd pfd{ConnectionNumber(d.dpy), POLLIN, 0};
-        poll(&pfd, 1, static_cast<int>(left.count()));
-        XEventsQueued(d.dpy, QueuedAfterReading);
-    }
-}
-
-}  // namespace
-
-TFrame RequestFrameExtents(const X11Display& d, Window w)
-{
-    if (!d.haveWm)
-        return {};
-    if (d.wmAnswersFrameRequests) {
-        XEvent req{};
-        req.xclient.type = ClientMessage;
-        req.xclient.window = w;
-        req.xclient.message_type = d.atoms[NET_REQUEST_FRAME_EXTENTS];
-        req.xclient.format = 32;
-        XSendEvent(d.dpy, d.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &req);
-        XFlush(d.dpy);
-        AwaitFrameExtents(d, w);
-    }
-    return ReadFrameExtents(d, w);
 }
 
 TFrame ReadFrameExtents(const X11Display& d, Window w)

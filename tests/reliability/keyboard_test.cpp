@@ -34,7 +34,7 @@ struct BoundKey {
     const char* name;
     unsigned keycode;
     const char* keysym;  // as xmodmap names it
-    std::uint16_t code = kMovesNothing;  // what the handler gets for the key
+    std::uint16_t code = kMovesNothing;  // what the handler gets for the key once bound (before: nothing to move)
     bool withoutXkb = false;  // the program runs with XKB_DISABLE=1: core key map, core modifier map
 };
 void PrintTo(const BoundKey& k, std::ostream* os) { *os << k.name; }
@@ -43,7 +43,8 @@ class KeyBoundAtRunTime : public ProgramSession, public ::testing::WithParamInte
 
 // The key map changes under the running program (it hears of it through
 // MappingNotify); a press of the newly bound key after a resize puts the ghost
-// where the new width says, and moves the tile if the key is now an arrow.
+// where the new width says, and moves the tile if the key is now an arrow. The key
+// is pressed once before the change too: what it meant then must not stick to it.
 TEST_P(KeyBoundAtRunTime, PlacesTheGhostsAfreshAfterAResize)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer(false));
@@ -57,6 +58,9 @@ TEST_P(KeyBoundAtRunTime, PlacesTheGhostsAfreshAfterAResize)
     ASSERT_TRUE(WaitForPicture(model, "the tile across the left edge"));
 
     const BoundKey& key = GetParam();
+    x_->TapKeycode(key.keycode);
+    model.KeyDown(kMovesNothing, {});
+    ASSERT_TRUE(WaitForPicture(model, "after the key, before the change", 5s, true));
     ASSERT_NO_FATAL_FAILURE(
         RunOnServer({"xmodmap", "-e", "keycode " + std::to_string(key.keycode) + " = " + key.keysym}));
     ASSERT_NO_FATAL_FAILURE(ResizeTo(*x_, window_, model, 300));
