@@ -8,7 +8,7 @@
 //   with one clipped CopyArea; the first picture, and any while the server has no
 //   memory for the pixmap, go straight on the window.
 // - x11_display.h: what the backend knows of its server, and the files that ask it:
-//   the connection, its errors, the
+//   the connection (bounded for a server that never answers), its errors, the
 //   visual, properties (Xft.dpi), the keyboard (XKB's rules and layout groups,
 //   NumLock, a changed map), the window manager.
 // - x11_hints.cpp makes the window step by step, x11_canvas.cpp fills rectangles,

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The connection to the X server: opening it, with its error handlers, visual,
 // atoms and keyboard extension in place.
+#include "formkit/backend.h"
 #include "formkit/errors.h"
 #include "formkit/x11/x11_display.h"
 
 #include <X11/XKBlib.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -18,12 +21,40 @@ const char* const kAtomNames[ATOM_COUNT] = {
     "_NET_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK",
 };
 
+// XOpenDisplay waits without end for a server that takes the connection and never
+// answers it (one that is stopped, or no X server at all). An alarm bounds the wait:
+// its handler writes the line made before the wait and ends the program.
+constexpr unsigned kSetupSeconds = 5;
+
+struct {
+    int fd = STDERR_FILENO;
+    std::string line;
+} setupAlarm;
+
+void OnSetupAlarm(int)
+{
+    [[maybe_unused]] const ssize_t written = write(setupAlarm.fd, setupAlarm.line.data(), setupAlarm.line.size());
+    _exit(1);
+}
+
 // Opens the display DISPLAY names. A server's reason for refusing comes back in
 // refusal, on one line; what Xlib says on a connection that opens is passed on.
 Display* OpenDisplay(std::string& refusal)
 {
+    const char* name = XDisplayName(nullptr);
+    setupAlarm.line = ProgramName() + ": the X server '" + (name ? name : "") + "' accepted the connection but did not answer in " +
+                      std::to_string(kSetupSeconds) + " s\n";
     Display* dpy = nullptr;
-    const std::string text = CaptureStderr([&] { dpy = XOpenDisplay(nullptr); });
+    const std::string text = CaptureStderr([&](int stderrFd) {
+        setupAlarm.fd = stderrFd;
+        struct sigaction action{}, previous{};
+        action.sa_handler = OnSetupAlarm;
+        sigaction(SIGALRM, &action, &previous);
+        alarm(kSetupSeconds);
+        dpy = XOpenDisplay(nullptr);
+        alarm(0);
+        sigaction(SIGALRM, &previous, nullptr);
+    });
     if (dpy) {
         std::fputs(text.c_str(), stderr);
         return dpy;

@@ -57,15 +57,17 @@ struct X11Display {
 // ---- x11_display.cpp: the connection ----
 
 // Connects to the server named by DISPLAY and fills in the struct; throws
-// EPlatformError with the reason on one line if it cannot.
+// EPlatformError with the reason on one line if it cannot. A server that takes the
+// connection and does not answer in 5 s ends the program with one line, status 1.
 void OpenX11Display(X11Display& d);
 // Interns the atoms from NET_WM_PID on, once.
 void InternLaterAtoms(X11Display& d);
 
 // ---- x11_stderr.cpp: what Xlib writes on stderr ----
 
-// Runs the function with stderr caught; gives back what it wrote there.
-std::string CaptureStderr(const std::function<void()>& run);
+// Runs the function with stderr caught; gives back what it wrote there. The function
+// is given a descriptor of the real stderr, for a line that must reach the user.
+std::string CaptureStderr(const std::function<void(int stderrFd)>& run);
 // Folds a text's white space into single spaces, trimmed, so it reads as one line.
 std::string OneLine(const std::string& text);
 

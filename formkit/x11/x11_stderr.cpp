@@ -11,7 +11,7 @@
 
 namespace formkit::x11 {
 
-std::string CaptureStderr(const std::function<void()>& run)
+std::string CaptureStderr(const std::function<void(int stderrFd)>& run)
 {
     // The text goes through a pipe that never blocks: more than it holds would be
     // lost, not hang the program.
@@ -21,12 +21,12 @@ std::string CaptureStderr(const std::function<void()>& run)
     if (saved < 0 || pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
         if (saved >= 0)
             close(saved);
-        run();
+        run(STDERR_FILENO);
         return {};
     }
     dup2(pipeFds[1], STDERR_FILENO);
     close(pipeFds[1]);
-    run();
+    run(saved);
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
     close(saved);

@@ -8,11 +8,15 @@
 
 #include <X11/keysym.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -145,6 +149,79 @@ INSTANTIATE_TEST_SUITE_P(Program, RefusedDisplay,
                                            RefusalCase{"NotADisplayName", Refusal::kNotADisplayName},
                                            RefusalCase{"ServerRefusesTheClient", Refusal::kServerRefuses}),
                          [](const auto& info) { return info.param.name; });
+
+// ---- A server that takes the connection and never answers.
+
+// A listening socket where the X server of a free display would be, which never
+// answers (the kernel takes the connection, as it does for a stopped server). The
+// display number is held with the lock file X servers use to claim one.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        mkdir("/tmp/.X11-unix", 01777);
+        for (int n = 4000; n > 100 && fd_ < 0; --n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int lockFd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+            if (lockFd < 0)
+                continue;
+            close(lockFd);
+            lock_ = lock;
+            path_ = "/tmp/.X11-unix/X" + std::to_string(n);
+            unlink(path_.c_str());
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+            fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 4) != 0)
+                throw std::runtime_error("cannot listen on " + path_ + ": " + std::strerror(errno));
+            name_ = ":" + std::to_string(n);
+        }
+        if (fd_ < 0)
+            throw std::runtime_error("no free display number");
+    }
+    ~SilentDisplay()
+    {
+        close(fd_);
+        unlink(path_.c_str());
+        unlink(lock_.c_str());
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    int fd_ = -1;
+    std::string lock_, path_, name_;
+};
+
+TEST(SilentServer, OneLineNamingTheDisplayAfterFiveSecondsAndExitOne)
+{
+    const std::string command = ProgramCommand();
+    ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
+    ScratchDir dir;
+    SilentDisplay silent;
+    SpawnOptions o;
+    o.argv = {"/bin/sh", "-c", "exec " + command};
+    o.outputPath = dir.Path() + "/out";
+    o.errorPath = dir.Path() + "/err";
+    o.setEnv = {{"DISPLAY", silent.Name()}};
+    o.unsetEnv = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<int> status;
+    {
+        ChildProcess program(o);
+        status = program.WaitFor(15s);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("the program gave up on the silent server after %.3f s\n", seconds);
+    ASSERT_TRUE(status) << "the program still waits after 15 s";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "the program " << DescribeWaitStatus(*status);
+    EXPECT_GE(seconds, 4.5) << "the program did not wait for the server";
+    EXPECT_LE(seconds, 8.0);
+    const std::string err = ReadFileText(dir.Path() + "/err");
+    ExpectOneLine(err, "a silent server");
+    EXPECT_EQ(err, "ostrevan: the X server '" + silent.Name() + "' accepted the connection but did not answer in 5 s\n");
+    EXPECT_EQ(ReadFileText(dir.Path() + "/out"), "");
+}
 
 // ---- The X server goes away while the program runs.
 
