@@ -142,6 +142,26 @@ std::string Env(const char* name)
     return v ? v : "";
 }
 
+// Puts the line into the server's resource database with xrdb, as a desktop's
+// session start does, and checks that the root window carries it.
+void MergeResource(const std::string& dir, const XServer& server, XClient& x, const std::string& line)
+{
+    const std::string path = dir + "/resources";
+    std::ofstream(path) << line << '\n';
+    SpawnOptions o;
+    o.argv = {"xrdb", "-nocpp", "-merge", path};
+    o.setEnv = {{"DISPLAY", server.DisplayName()}};
+    o.outputPath = dir + "/xrdb.log";
+    ChildProcess xrdb(o);
+    const auto status = xrdb.WaitFor(10s);
+    ASSERT_TRUE(status) << "xrdb did not finish";
+    ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "xrdb " << DescribeWaitStatus(*status) << ": " << ReadFileText(dir + "/xrdb.log");
+    const auto database = x.StringProperty(x.Root(), "RESOURCE_MANAGER");
+    ASSERT_TRUE(database && database->find(line.substr(0, line.find(':'))) != std::string::npos)
+        << "the root window's RESOURCE_MANAGER lacks " << line << ": " << database.value_or("(none)");
+}
+
 class ScaledScreen : public ProgramSession, public ::testing::WithParamInterface<Resolution> {
 protected:
     void SetUp() override
@@ -155,7 +175,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(RunSetup());
             launch.command = Env("OSTREVAN_E2E_DPI_COMMAND");
         } else if (GetParam().resource) {
-            ASSERT_NO_FATAL_FAILURE(MergeResource(GetParam().resource));
+            ASSERT_NO_FATAL_FAILURE(MergeResource(dir_->Path(), *server_, *x_, GetParam().resource));
         }
         ASSERT_NO_FATAL_FAILURE(StartProgram(launch));
     }
@@ -175,26 +195,6 @@ protected:
         ASSERT_TRUE(status) << line << " did not finish";
         ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
             << line << " " << DescribeWaitStatus(*status) << ": " << ReadFileText(dir_->Path() + "/dpi-setup.log");
-    }
-
-    // Puts the line into the server's resource database with xrdb, as a desktop's
-    // session start does, and checks that the root window carries it.
-    void MergeResource(const std::string& line)
-    {
-        const std::string path = dir_->Path() + "/resources";
-        std::ofstream(path) << line << '\n';
-        SpawnOptions o;
-        o.argv = {"xrdb", "-nocpp", "-merge", path};
-        o.setEnv = {{"DISPLAY", server_->DisplayName()}};
-        o.outputPath = dir_->Path() + "/xrdb.log";
-        ChildProcess xrdb(o);
-        const auto status = xrdb.WaitFor(10s);
-        ASSERT_TRUE(status) << "xrdb did not finish";
-        ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-            << "xrdb " << DescribeWaitStatus(*status) << ": " << ReadFileText(dir_->Path() + "/xrdb.log");
-        const auto database = x_->StringProperty(x_->Root(), "RESOURCE_MANAGER");
-        ASSERT_TRUE(database && database->find(line.substr(0, line.find(':'))) != std::string::npos)
-            << "the root window's RESOURCE_MANAGER lacks " << line << ": " << database.value_or("(none)");
     }
 
     void Press(FieldModel& model, const Key& key, unsigned mods, int count = 1)
@@ -287,6 +287,46 @@ TEST_P(ScaledScreen, KeysMoveByFixedStepsAndWrapAtTheScaledWidth)
 
 INSTANTIATE_TEST_SUITE_P(Program, ScaledScreen, ::testing::ValuesIn(kResolutions),
                          [](const ::testing::TestParamInfo<Resolution>& info) { return std::string(info.param.name); });
+
+// The ends of what is taken for a resolution, 24 and 960, and just past them: at the
+// ends the layout scales (at 960 to ten times its size, on a screen that shows all
+// of it where it is laid out), past them the usual 96 holds.
+struct Bound {
+    const char* name;
+    const char* resource;
+    int dpi;              // what the program should make of it
+    std::int32_t client;  // 242 * dpi / 96, rounded: 60.5 at 24
+};
+void PrintTo(const Bound& b, std::ostream* os) { *os << b.resource; }
+
+const Bound kBounds[] = {
+    {"Dpi24", "Xft.dpi: 24", 24, 61},
+    {"Dpi23Point9FallsBackTo96", "Xft.dpi: 23.9", 96, 242},
+    {"Dpi960", "Xft.dpi: 960", 960, 2420},
+    {"Dpi960Point1FallsBackTo96", "Xft.dpi: 960.1", 96, 242},
+};
+
+class ResolutionAtTheBounds : public ProgramSession, public ::testing::WithParamInterface<Bound> {};
+
+TEST_P(ResolutionAtTheBounds, ScalesAtTheEndsAndFallsBackPastThem)
+{
+    if (!Env("OSTREVAN_E2E_DPI_SETUP").empty())
+        GTEST_SKIP() << "how the text of an Xft.dpi resource is read: only X has it";
+    const Bound& b = GetParam();
+    XServerOptions options;
+    options.screen = "4400x3600x24";
+    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
+    ASSERT_NO_FATAL_FAILURE(MergeResource(dir_->Path(), *server_, *x_, b.resource));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const auto client = x_->RectOnScreen(window_);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->width, b.client) << "client width";
+    EXPECT_EQ(client->height, b.client) << "client height";
+    ASSERT_TRUE(WaitForPicture(ScaledField(b.client, b.dpi), "at start"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ResolutionAtTheBounds, ::testing::ValuesIn(kBounds),
+                         [](const ::testing::TestParamInfo<Bound>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
