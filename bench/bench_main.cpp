@@ -97,7 +97,8 @@ SuiteResult RunNative(const Options& o)
 // that no launch pays for starting it; skipped without the build or wine.
 SuiteResult RunWine(const Options& o, const std::string& which, const std::string& exe, const std::string& floorExe)
 {
-    SuiteResult r = NewResult(which + " Windows build under Wine (reported, not held to the targets): " + exe, exe, o);
+    SuiteResult r = NewResult(which + " Windows build under Wine (held to its key target and the checks): " + exe, exe, o);
+    r.windowsBuild = true;
     if (exe.empty() || access(exe.c_str(), R_OK) != 0) {
         r.failure = "skipped: no Windows build at " + (exe.empty() ? std::string("(none given)") : exe);
         return r;
@@ -129,8 +130,6 @@ SuiteResult RunWine(const Options& o, const std::string& which, const std::strin
     floor.argv = {"wine", floorExe, "192", "800"};
     if (floorExe.empty() || access(floorExe.c_str(), R_OK) != 0)
         floor.argv.clear();
-    else
-        r.bufferedLimit = 1.05;
     try {
         RunSuite(o, w, floor, 180e6, r);
     } catch (const std::exception& e) {
@@ -170,10 +169,8 @@ int Main(int argc, char** argv)
     std::ostringstream out;
     out << "Ostrevan benchmark: " << Describe() << "\n";
     out << "Medians over this run; each floor measured in the same run. Targets are ratios to the floor.\n";
-    Print(native, true, out, misses);
-    int ignored = 0;
-    Print(wine, false, out, ignored);
-    Print(wine64, false, out, ignored);
+    for (const SuiteResult* r : {&native, &wine, &wine64})
+        Print(*r, out, misses);
     out << "\n" << (misses == 0 ? "all targets met" : std::to_string(misses) + " target(s) missed") << "\n";
     std::fputs(out.str().c_str(), stdout);
     std::ofstream(o.logs + "/last-run.txt") << out.str();

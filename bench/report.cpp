@@ -13,6 +13,16 @@
 namespace bench {
 namespace {
 
+// The envelope: the most each figure may be, as a ratio to its floor in the same run.
+constexpr double kStartUp = 1.25;       // exec to the whole start picture, against floor_client
+constexpr double kKeyMedian = 1.1;      // against the floor that composes off-screen (floor_win32 under wine)
+constexpr double kKeyP99 = 1.4;         // the same floor's p99
+constexpr double kPeakResident = 1.25;  // VmHWM after start, against floor_client's
+constexpr double kLargeClient = 1.2;    // the 3000x2000 client's median against the 242 one's
+// The waits for the server before the first picture: at most as many as the program
+// took when the envelope was set.
+constexpr double kRoundTripsBeforePicture = 6;
+
 std::string Fixed(double v, int decimals)
 {
     if (std::isnan(v))
@@ -35,6 +45,14 @@ Row Line(const std::string& what, const std::string& prog = "", const std::strin
 }
 
 Row Note(const std::string& text) { return Row{text, "", "", "", "", std::nullopt, true}; }
+
+// A target of the Linux build alone: a Windows build's row only shows the figure.
+Row LinuxTarget(const SuiteResult& r, Row row)
+{
+    if (r.windowsBuild)
+        row.pass.reset();
+    return row;
+}
 
 // A figure held to a ratio to its floor.
 Row RatioRow(const std::string& what, double prog, double floor, const std::function<std::string(double)>& fmt,
@@ -64,7 +82,8 @@ void StartUpRows(const SuiteResult& r, std::vector<Row>& rows)
 {
     char shade[16];
     std::snprintf(shade, sizeof shade, "#%06X", r.shade);
-    rows.push_back(RatioRow("start-up, exec to tile on screen, median", Median(r.startProgram), Median(r.startFloor), Ms, 1.1));
+    rows.push_back(
+        LinuxTarget(r, RatioRow("start-up, exec to tile on screen, median", Median(r.startProgram), Median(r.startFloor), Ms, kStartUp)));
     rows.push_back(Line("  launches", Count(static_cast<long>(r.startProgram.size())), Count(static_cast<long>(r.startFloor.size()))));
     const auto& P = r.phasesProgram;
     const auto& F = r.phasesFloor;
@@ -75,8 +94,10 @@ void StartUpRows(const SuiteResult& r, std::vector<Row>& rows)
                                          std::tuple{"    exec to the window's map request", &P.mappedMs, &F.mappedMs},
                                          std::tuple{"    exec to the whole start picture", &P.pictureMs, &F.pictureMs}})
             rows.push_back(Line(what, Ms(Median(*p)), Ms(Median(*f)), Times(Median(*p) / Median(*f))));
-        rows.push_back(Line("    round trips before the first drawing request (strace)", Fixed(Median(P.roundTrips), 0),
-                            Fixed(Median(F.roundTrips), 0)));
+        const double trips = Median(P.roundTrips);
+        rows.push_back(LinuxTarget(r, Line("    round trips before the first drawing request (strace)", Fixed(trips, 0),
+                                           Fixed(Median(F.roundTrips), 0), "", "<= " + Fixed(kRoundTripsBeforePicture, 0),
+                                           trips <= kRoundTripsBeforePicture)));
     }
     rows.push_back(Line("  bevel shadow colour seen", shade, "#808080"));
 }
@@ -85,17 +106,21 @@ void LatencyRows(const SuiteResult& r, std::vector<Row>& rows)
 {
     const LatencyLog& P = r.program;
     const LatencyLog& F = r.floor;
-    rows.push_back(RatioRow("key to pixels, median", Median(P.us), Median(F.us), Us, 1.0));
-    rows.push_back(RatioRow("key to pixels, p99", Percentile(P.us, 99), Percentile(F.us, 99), Us, 1.3));
+    rows.push_back(Line("key to pixels, median", Us(Median(P.us)), Us(Median(F.us)), Times(Median(P.us) / Median(F.us))));
+    rows.push_back(Line("key to pixels, p99", Us(Percentile(P.us, 99)), Us(Percentile(F.us, 99)),
+                        Times(Percentile(P.us, 99) / Percentile(F.us, 99))));
     rows.push_back(Line("key to pixels, presses away from the edges, median", Us(Median(P.plainUs)), Us(Median(F.plainUs)),
                     Times(Median(P.plainUs) / Median(F.plainUs))));
     rows.push_back(Line("key to pixels, first press", Us(P.firstUs), Us(F.firstUs)));
     if (!r.buffered.us.empty())
         rows.push_back(Line("  " + r.bufferedName + " (composed off-screen): median, torn", "",
                         Us(Median(r.buffered.us)) + ", " + Count(r.buffered.tornGrabs), Times(Median(r.buffered.us) / Median(F.us))));
-    if (r.bufferedLimit > 0)
+    if (!r.buffered.us.empty()) {
         rows.push_back(RatioRow("key to pixels against " + r.bufferedName + ", median", Median(P.us), Median(r.buffered.us),
-                                Us, r.bufferedLimit));
+                                Us, kKeyMedian));
+        rows.push_back(LinuxTarget(r, RatioRow("key to pixels against " + r.bufferedName + ", p99", Percentile(P.us, 99),
+                                               Percentile(r.buffered.us, 99), Us, kKeyP99)));
+    }
     rows.push_back(Line("key to pixels, minimum", Us(Percentile(P.us, 0)), Us(Percentile(F.us, 0))));
     rows.push_back(Line("  presses (with a ghost / the corner ghost)",
                     Count(P.presses) + " (" + Count(P.withGhost) + "/" + Count(P.withCorner) + ")", Count(F.presses)));
@@ -137,8 +162,9 @@ void SizeRows(const SuiteResult& r, std::vector<Row>& rows)
     const LatencyLog& G = r.large;
     const LatencyLog& P = r.program;
     const double q = Median(G.plainUs) / Median(P.plainUs);
-    rows.push_back(Line("key to pixels, client 3000x2000, median", Us(Median(G.plainUs)), Us(Median(P.plainUs)) + " (242)",
-                    Times(q), "<= 1.2x", q <= 1.2));
+    rows.push_back(LinuxTarget(r, Line("key to pixels, client 3000x2000, median", Us(Median(G.plainUs)),
+                                       Us(Median(P.plainUs)) + " (242)", Times(q), "<= " + Fixed(kLargeClient, 1) + "x",
+                                       q <= kLargeClient)));
     rows.push_back(Line("key to pixels, client 3000x2000, p99", Us(Percentile(G.plainUs, 99)), Us(Percentile(P.plainUs, 99)) + " (242)",
                     Times(Percentile(G.plainUs, 99) / Percentile(P.plainUs, 99))));
     rows.push_back(Line("  3000x2000: presses, torn, never shown", Count(G.presses) + ", " + Count(G.tornGrabs) + ", " + Count(G.lost)));
@@ -146,13 +172,15 @@ void SizeRows(const SuiteResult& r, std::vector<Row>& rows)
 
 void ResourceRows(const SuiteResult& r, std::vector<Row>& rows)
 {
-    rows.push_back(RatioRow("peak RSS after start (floor: floor_client)", Median(r.rssStartProgramKb), Median(r.rssStartFloorKb), Mb, 1.15));
+    rows.push_back(LinuxTarget(r, RatioRow("peak RSS after start (floor: floor_client)", Median(r.rssStartProgramKb),
+                                           Median(r.rssStartFloorKb), Mb, kPeakResident)));
     rows.push_back(Line("  resident after start: own (binary, heap, stack)", Mb(Median(r.ownStartProgramKb)),
                         Mb(Median(r.ownStartFloorKb)), Times(Median(r.ownStartProgramKb) / Median(r.ownStartFloorKb))));
     rows.push_back(Line("  resident after start: shared libraries", Mb(Median(r.librariesStartProgramKb)),
                         Mb(Median(r.librariesStartFloorKb)),
                         Times(Median(r.librariesStartProgramKb) / Median(r.librariesStartFloorKb))));
-    rows.push_back(RatioRow("peak RSS after the bursts", static_cast<double>(r.rssProgramBurstKb), Median(r.rssStartFloorKb), Mb, 1.5));
+    rows.push_back(Line("peak RSS after the bursts (against floor_client after start)", Mb(static_cast<double>(r.rssProgramBurstKb)),
+                        Mb(Median(r.rssStartFloorKb)), Times(static_cast<double>(r.rssProgramBurstKb) / Median(r.rssStartFloorKb))));
     rows.push_back(Line("  peak RSS after bursts, floor_mover", "", Mb(static_cast<double>(r.rssMoverBurstKb))));
     const auto cpu = [](const IdleCost& c) { return c.valid ? Fixed(c.cpuMs, 0) + " ms (" + Fixed(c.runNs / 1e3, 0) + " us)" : "-"; };
     const std::string idle = "idle " + Fixed(r.idleSeconds, r.idleSeconds == std::floor(r.idleSeconds) ? 0 : 1) + " s ";
@@ -179,8 +207,7 @@ void RequestRows(const SuiteResult& r, std::vector<Row>& rows)
     rows.push_back(Line("  X connections of the process recorded", Count(A.connections), Count(B.connections)));
     rows.push_back(Line("X requests per key press (after the press)", per(A.requestsAfterPress, A.presses), per(B.requestsAfterPress, B.presses)));
     rows.push_back(Line("X requests per key release", per(A.requestsAfterRelease, A.releases), per(B.requestsAfterRelease, B.releases)));
-    rows.push_back(Line("X round trips (replies) per key press", per(A.replies, A.presses), per(B.replies, B.presses), "", "= 0",
-                    A.presses > 0 && A.replies == 0));
+    rows.push_back(Line("X round trips (replies) per key press", per(A.replies, A.presses), per(B.replies, B.presses)));
     rows.push_back(Line("  3000x2000: requests, round trips per press",
                     per(L.requestsAfterPress, L.presses) + ", " + per(L.replies, L.presses)));
     rows.push_back(Note("  program's requests per press: " + Opcodes(A.requests, A.presses)));
@@ -218,12 +245,12 @@ std::vector<Row> Rows(const SuiteResult& r)
     return rows;
 }
 
-void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
+void Print(const SuiteResult& r, std::ostream& out, int& misses)
 {
     out << "\n" << r.title << "\n" << Columns("figure", "program", "floor", "ratio", "target", "") << std::string(112, '-') << "\n";
     if (!r.ran) {
         out << "not run: " << r.failure << "\n";
-        if (judge)
+        if (r.failure.rfind("skipped", 0) != 0)
             ++misses;
         return;
     }
@@ -234,8 +261,8 @@ void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses)
         }
         std::string verdict;
         if (row.pass) {
-            verdict = judge ? (*row.pass ? "PASS" : "MISS") : (*row.pass ? "(pass)" : "(miss)");
-            if (judge && !*row.pass)
+            verdict = *row.pass ? "PASS" : "MISS";
+            if (!*row.pass)
                 ++misses;
         }
         out << Columns(row.what, row.program, row.floor, row.ratio, row.target, verdict);

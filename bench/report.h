@@ -21,8 +21,8 @@ struct Row {
 // The rows of a run that ran, section by section.
 std::vector<Row> Rows(const SuiteResult& r);
 
-// Prints the run's rows under its title. With judge, each target missed (and a run
-// that did not run) adds to misses; without, verdicts are only shown, in brackets.
-void Print(const SuiteResult& r, bool judge, std::ostream& out, int& misses);
+// Prints the run's rows under its title. Each target missed, and a run that failed
+// (not one skipped for want of its build or of wine), adds to misses.
+void Print(const SuiteResult& r, std::ostream& out, int& misses);
 
 }  // namespace bench

@@ -51,7 +51,10 @@ struct SuiteResult {
     long rssProgramBurstKb = -1, rssMoverBurstKb = -1;    // after the bursts
     LatencyLog program, floor, large, buffered;
     std::string bufferedName;    // the floor that composes the program's picture off-screen
-    double bufferedLimit = 0;    // the program's median against it may reach this; 0: only shown
+    // A Windows build under wine: held to the key target against its own floor and to
+    // the checks that hold everywhere (exact pictures, no torn frame, nothing idle),
+    // its other figures only shown.
+    bool windowsBuild = false;
     std::vector<double> probeUs, grabPartUs, grabWholeUs;
     BurstLog burstProgram, burstFloor;
     IdleRow idleAfterStart, idleAfterKeys;
