@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The Wayland backend's bookkeeping without a compositor: which buffer to draw into and
-// what it must copy first, a held key's repeat schedule, buffer and logical pixels.
+// The Wayland backend's arithmetic without a compositor: a held key's repeat schedule,
+// buffer and logical pixels.
 #include "formkit/scaling.h"
-#include "formkit/wayland/buffer_book.h"
 #include "formkit/wayland/key_repeat.h"
 #include "formkit/wayland/surface_scale.h"
 
@@ -14,85 +13,6 @@ using namespace formkit;
 using namespace formkit::wayland;
 
 namespace {
-
-const TRect kA{0, 0, 10, 10};
-const TRect kB{20, 20, 30, 30};
-const TRect kC{5, 40, 15, 50};
-
-// Two buffers taking turns: each catches up with exactly what the other drew since.
-TEST(BufferBook, AlternatingBuffersMissExactlyTheOthersDamage)
-{
-    BufferBook book;
-    book.Add();
-    book.Add();
-    ASSERT_EQ(book.PickFree(), 0);
-    EXPECT_TRUE(book.MissedEverything(0));
-    book.CaughtUp(0);
-    book.Committed(0, std::vector<TRect>{kA});
-    EXPECT_EQ(book.Latest(), 0);
-    EXPECT_TRUE(book.Held(0));
-    // The other buffer is new: it copies the whole picture once, then only what it missed.
-    ASSERT_EQ(book.PickFree(), 1);
-    EXPECT_TRUE(book.MissedEverything(1));
-    book.CaughtUp(1);
-    book.Committed(1, std::vector<TRect>{kB});
-    book.Released(0);
-    ASSERT_EQ(book.PickFree(), 0);
-    EXPECT_FALSE(book.MissedEverything(0));
-    EXPECT_EQ(std::vector<TRect>(book.Missed(0).begin(), book.Missed(0).end()), std::vector<TRect>{kB});
-    book.CaughtUp(0);
-    book.Committed(0, std::vector<TRect>{kC, kA});
-    book.Released(1);
-    ASSERT_EQ(book.PickFree(), 1);
-    EXPECT_EQ(std::vector<TRect>(book.Missed(1).begin(), book.Missed(1).end()), (std::vector<TRect>{kC, kA}));
-}
-
-TEST(BufferBook, NeverPicksAHeldBufferAndPrefersOneThatIsNotTheLatest)
-{
-    BufferBook book;
-    book.Add();
-    book.Add();
-    book.CaughtUp(0);
-    book.Committed(0, std::vector<TRect>{kA});
-    book.CaughtUp(1);
-    book.Committed(1, std::vector<TRect>{kB});
-    EXPECT_EQ(book.PickFree(), -1) << "both are on screen";
-    book.Released(1);
-    EXPECT_EQ(book.PickFree(), 1) << "only the latest is free: drawing into it needs no catching up";
-    EXPECT_TRUE(book.Missed(1).empty());
-    book.Released(0);
-    EXPECT_EQ(book.PickFree(), 0) << "the one that is not the latest goes first";
-}
-
-// A buffer left out for many frames copies the whole picture instead of a long list.
-TEST(BufferBook, ALongListOfMissedDamageBecomesTheWholePicture)
-{
-    BufferBook book;
-    book.Add();
-    book.Add();
-    book.CaughtUp(1);
-    for (std::size_t i = 0; i <= BufferBook::kMaxStale; ++i) {
-        book.CaughtUp(0);
-        book.Committed(0, std::vector<TRect>{kA});
-        book.Released(0);
-    }
-    EXPECT_TRUE(book.MissedEverything(1));
-    EXPECT_TRUE(book.Missed(1).empty());
-}
-
-// Memory made anew has lost its picture; if it was the latest, no buffer holds one.
-TEST(BufferBook, ForgottenBufferMissedEverything)
-{
-    BufferBook book;
-    book.Add();
-    book.Add();
-    book.CaughtUp(0);
-    book.Committed(0, std::vector<TRect>{kA});
-    book.Released(0);
-    book.Forget(0);
-    EXPECT_TRUE(book.MissedEverything(0));
-    EXPECT_EQ(book.Latest(), -1);
-}
 
 constexpr std::int64_t kMs = 1'000'000;
 // The interval at 30 a second: a third of a second, cut to whole nanoseconds.

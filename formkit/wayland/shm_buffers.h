@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// A window's shared-memory buffers: the memory (a memfd mapped into the program), the
-// compositor's view of it (a pool and a wl_buffer), and the few buffers a surface takes
-// turns with, each brought up to the latest picture before it is drawn into. Part of
-// the Wayland backend; nothing outside formkit/wayland/ includes it.
+// A window's shared-memory buffers: up to three of the surface's exact size, each busy
+// while the compositor holds it. A buffer that missed pictures since it was last drawn
+// into keeps the rectangles it missed, which the window has the form draw again into
+// it along with the new damage. Part of the Wayland backend; nothing outside
+// formkit/wayland/ includes it.
 #pragma once
 
 #include "formkit/backend.h"
-#include "formkit/wayland/buffer_book.h"
 #include "formkit/wayland/wayland_libraries.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,58 +21,36 @@ namespace formkit::wayland {
 // XRGB8888 with the X byte set: some compositors' screenshots read it as alpha.
 std::uint32_t PixelOf(TColor c);
 
-// A memfd of a fixed size, mapped for reading and writing; unmapped and closed with it.
-class SharedMemory {
-public:
-    SharedMemory() = default;
-    ~SharedMemory() { Free(); }
-    SharedMemory(SharedMemory&& other) noexcept { *this = std::move(other); }
-    SharedMemory& operator=(SharedMemory&& other) noexcept;
-
-    // Memory of this many bytes, or nothing (errno says why) where the system has none.
-    static std::optional<SharedMemory> Make(std::size_t bytes);
-
-    int Fd() const { return fd_; }
-    std::uint8_t* Data() const { return data_; }
-    std::size_t Bytes() const { return bytes_; }
-
-private:
-    void Free();
-    int fd_ = -1;
-    std::uint8_t* data_ = nullptr;
-    std::size_t bytes_ = 0;
-};
-
-// One buffer: memory for a capacity in pixels, and a wl_buffer of some size inside it.
+// One buffer: its memory (a memfd mapped into the program) and the compositor's
+// wl_buffer over it.
 class ShmBuffer {
 public:
     ShmBuffer() = default;
     ~ShmBuffer() { Free(); }
-    ShmBuffer(ShmBuffer&& other) noexcept { *this = std::move(other); }
-    ShmBuffer& operator=(ShmBuffer&& other) noexcept;
+    ShmBuffer(const ShmBuffer&) = delete;
+    ShmBuffer& operator=(const ShmBuffer&) = delete;
 
-    // Makes the memory anew for the capacity, with its pool, every pixel of a buffer of
-    // the shown size the fill; false (and no memory) where the system has none or a
-    // pool cannot be that large (its size is a 32-bit count of bytes), with the reason
-    // in why.
-    bool Allocate(wl_shm* shm, TSize capacity, TSize shown, std::uint32_t fill, std::string& why);
+    // Memory and a wl_buffer of this size, every pixel the fill; false (and nothing)
+    // where the system has no memory for it or a pool cannot be that large (its size is
+    // a 32-bit count of bytes), with the reason in why.
+    bool Make(wl_shm* shm, TSize size, std::uint32_t fill, std::string& why);
     // Gives the memory back.
     void Free();
-    // The wl_buffer of this size (inside the capacity), made again when the size changed.
-    void Fit(TSize size, const wl_buffer_listener* listener, void* data);
 
-    TSize Capacity() const { return capacity_; }
+    bool Made() const { return buffer_ != nullptr; }
     TSize Size() const { return size_; }
     wl_buffer* Buffer() const { return buffer_; }
-    std::uint8_t* Row(std::int64_t y) const { return memory_.Data() + y * Stride(); }
-    // Rows as wide as the wl_buffer, not the memory: KWin 5.27 shows a buffer whose
-    // stride is wider than its width sheared, as if its rows were packed.
+    std::uint8_t* Row(std::int64_t y) const { return data_ + y * Stride(); }
+    // Rows exactly as wide as the buffer: KWin 5.27 shows a buffer whose stride is
+    // wider than its width sheared, as if its rows were packed.
     std::int32_t Stride() const { return size_.Width * 4; }
 
+    bool busy = false;          // the compositor holds it
+    std::vector<TRect> missed;  // drawn into the others since this one was last drawn into
+
 private:
-    SharedMemory memory_;
-    TSize capacity_;
-    wl_shm_pool* pool_ = nullptr;
+    std::uint8_t* data_ = nullptr;
+    std::size_t bytes_ = 0;
     wl_buffer* buffer_ = nullptr;
     TSize size_;
 };
@@ -91,38 +69,31 @@ private:
 // next is drawn, and a third for a compositor that holds two.
 class SurfaceBuffers {
 public:
-    static constexpr std::size_t kMaxBuffers = 3;
-
     SurfaceBuffers(wl_shm* shm, TColor color) : shm_(shm), fill_(PixelOf(color)) {}
     SurfaceBuffers(const SurfaceBuffers&) = delete;
     SurfaceBuffers& operator=(const SurfaceBuffers&) = delete;
     // What new memory shows before anything is drawn on it.
     void SetColor(TColor color) { fill_ = PixelOf(color); }
 
-    // A buffer the compositor does not hold, of this size and showing the latest
-    // picture: its slot. Nothing while the compositor holds every one, or (with the
-    // reason in why) where no memory for the size can be had.
-    std::optional<std::size_t> Acquire(TSize size, std::string& why);
-    ShmBuffer& operator[](std::size_t slot) { return buffers_[slot]; }
-    // The slot's buffer was committed with this damage.
-    void Committed(std::size_t slot, std::span<const TRect> damage) { book_.Committed(slot, damage); }
-    // The compositor let go of the wl_buffer; memory that is now far too large goes.
-    void Released(const wl_buffer* buffer);
+    // A buffer the compositor does not hold, of this size, whose missed rectangles must
+    // be drawn again with the new damage (all of a new buffer). Nothing while the
+    // compositor holds every one, or (with the reason in why) where no memory for the
+    // size can be had.
+    ShmBuffer* Acquire(TSize size, std::string& why);
+    // The buffer was drawn into with this damage and committed.
+    void Committed(ShmBuffer& b, std::span<const TRect> damage);
     // Frees every buffer.
     void Clear();
 
 private:
+    static constexpr std::size_t kMaxMissed = 16;  // past this a buffer missed all of it
     static const wl_buffer_listener kListener;
     static void OnRelease(void* data, wl_buffer* buffer);
-    std::optional<std::size_t> FreeSlot();
-    bool Prepare(std::size_t slot, TSize size, std::string& why);
-    void CatchUp(std::size_t slot, TSize size);
-    void Trim(std::size_t slot);
+    void FreeIdle();
 
     wl_shm* shm_;
     std::uint32_t fill_;
-    std::vector<ShmBuffer> buffers_;
-    BufferBook book_;
+    std::array<ShmBuffer, 3> buffers_;
     TSize size_;  // the size last asked for
 };
 

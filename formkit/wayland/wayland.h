@@ -240,7 +240,7 @@ private:
             events_->Exposed({0, 0, client_.Width, client_.Height});
     }
     void ContentResized();
-    void Commit(std::size_t slot, std::span<const TRect> damage);
+    void Commit(ShmBuffer& b, std::span<const TRect> damage);
     void Stall(const std::string& why);
     TSize BufferSize() const;  // what is attached: the client, rounded up to whole logical pixels
     void ApplyScale();

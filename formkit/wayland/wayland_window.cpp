@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The window's surface: painting, the scale, and the toplevel's news. The form paints
-// its damage into a buffer the compositor does not hold (shm_buffers.cpp), after the
-// buffer has caught up with the latest picture; the damage goes with one commit, at
-// most one per redraw callback (wl_surface.frame), so the screen never shows half of an
-// event's result. The toplevel role and its frame are in wayland_toplevel.cpp.
+// its damage into a buffer the compositor does not hold (shm_buffers.cpp), together
+// with what that buffer missed while others were shown; the damage goes with one
+// commit, at most one per redraw callback (wl_surface.frame), so the screen never shows
+// half of an event's result. The toplevel role and its frame are in wayland_toplevel.cpp.
 #include "formkit/errors.h"
 #include "formkit/wayland/wayland.h"
 
@@ -134,13 +134,14 @@ void WaylandWindow::PaintPending()
     if (needsPaint_ && !redrawCallback_ && !stalled_) {
         const TSize size = BufferSize();
         std::string why;
-        const std::optional<std::size_t> slot = buffers_.Acquire(size, why);
-        if (slot) {
-            ShmCanvas canvas(buffers_[*slot]);
+        if (ShmBuffer* b = buffers_.Acquire(size, why)) {
+            for (const TRect& r : b->missed)
+                events_->Exposed(r);
+            ShmCanvas canvas(*b);
             const Painted painted = events_->PaintDamage(canvas, size);
             needsPaint_ = false;
             if (!painted.bounds.IsEmpty()) {
-                Commit(*slot, painted.rects);
+                Commit(*b, painted.rects);
                 return;
             }
         } else if (why.empty()) {
@@ -167,10 +168,10 @@ void WaylandWindow::Stall(const std::string& why)
 
 // Attaches the buffer, damages exactly the rectangles drawn, asks for the next frame
 // callback and commits, once.
-void WaylandWindow::Commit(std::size_t slot, std::span<const TRect> damage)
+void WaylandWindow::Commit(ShmBuffer& b, std::span<const TRect> damage)
 {
     ApplyScale();
-    wl_surface_attach(surface_, buffers_[slot].Buffer(), 0, 0);
+    wl_surface_attach(surface_, b.Buffer(), 0, 0);
     const bool inBuffer = globals_.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     for (const TRect& r : damage) {
         const auto x = static_cast<std::int32_t>(r.Left), y = static_cast<std::int32_t>(r.Top);
@@ -184,7 +185,7 @@ void WaylandWindow::Commit(std::size_t slot, std::span<const TRect> damage)
     redrawCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(redrawCallback_, &kRedrawListener, this);
     wl_surface_commit(surface_);
-    buffers_.Committed(slot, damage);
+    buffers_.Committed(b, damage);
     ackPending_ = false;
 }
 

@@ -84,8 +84,9 @@ TEST_F(ProgramOnSway, ASizeBeyondItsMemoryKeepsTheLastPictureUntilASmallerOne)
     EXPECT_NE(err.find("last picture"), std::string::npos) << err;
 }
 
-// Made 12000x12000 (a buffer of some 550 MB, drawn), then 250x277: the program's
-// resident memory comes back to within a few megabytes of what it was at the start.
+// Made 12000x12000 (a buffer of some 550 MB, drawn), then 250x277: within a few
+// seconds, and with no key pressed, the program's resident memory comes back to within a
+// few megabytes of what it was at the start.
 TEST_F(ProgramOnSway, MemoryAHugeWindowTookIsGivenBackWhenItIsMadeSmall)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -116,8 +117,7 @@ TEST_F(ProgramOnSway, MemoryAHugeWindowTookIsGivenBackWhenItIsMadeSmall)
     ASSERT_GT(huge, start + 400'000) << "the huge window's picture took no memory";
     ASSERT_TRUE(Resize(model, 250, 277));
     ASSERT_TRUE(ShowsModel(model, "250x277 after 12000x12000", false, 10s));
-    ASSERT_TRUE(Type(model, model::kRight));
-    ASSERT_TRUE(ShowsModel(model, "then Right"));
+    // No key: the memory comes back without the program being woken again.
     long after = 0;
     e2e::WaitUntil(5s, [&] {
         after = e2e::ResidentKiB(pid);
