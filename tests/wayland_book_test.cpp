@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Wayland backend's arithmetic without a compositor: a held key's repeat schedule,
-// buffer and logical pixels.
+// buffer and logical pixels, and damage widened to where the two meet.
 #include "formkit/scaling.h"
 #include "formkit/wayland/key_repeat.h"
 #include "formkit/wayland/surface_scale.h"
@@ -187,6 +187,32 @@ TEST(SurfaceScale, ConfiguredLogicalSizesInBufferPixels)
     for (const auto& c : cases) {
         EXPECT_EQ(c.scale.ToBuffer(c.logical), c.buffer) << c.name;
         EXPECT_EQ(c.scale.ToLogical(c.buffer), c.logical) << c.name << ": and back";
+    }
+}
+
+// Damage at a fractional scale reaches out to the next multiple of p buffer pixels
+// (scale p/q in lowest terms), no further than the buffer; at a whole scale it stays.
+TEST(SurfaceScale, DamageWidenedToWhereLogicalAndBufferPixelsMeet)
+{
+    const TSize buffer{363, 363};
+    const struct {
+        const char* name;
+        SurfaceScale scale;
+        TRect damage, sent;
+    } cases[] = {
+        {"1.5: a 5-pixel strip", {1, 180}, {278, 138, 283, 224}, {276, 138, 285, 225}},
+        {"1.5: already on the grid", {1, 180}, {0, 3, 6, 9}, {0, 3, 6, 9}},
+        {"1.5: at the buffer's edge", {1, 180}, {359, 361, 363, 363}, {357, 360, 363, 363}},
+        {"1.25: steps of 5", {1, 150}, {1, 4, 6, 11}, {0, 0, 10, 15}},
+        {"1.75: steps of 7", {1, 210}, {8, 13, 15, 15}, {7, 7, 21, 21}},
+        {"scale 2 through the viewport", {1, 240}, {1, 1, 3, 3}, {1, 1, 3, 3}},
+        {"integer scale 2", {2, 0}, {1, 1, 3, 3}, {1, 1, 3, 3}},
+        {"scale 1", {1, 0}, {5, 6, 7, 8}, {5, 6, 7, 8}},
+    };
+    for (const auto& c : cases) {
+        const TRect got = c.scale.AlignDamage(c.damage, buffer);
+        EXPECT_EQ(got, c.sent) << c.name << ": got " << got.Left << "," << got.Top << " - " << got.Right << ","
+                               << got.Bottom;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "formkit/wayland/surface_scale.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace formkit::wayland {
 
@@ -43,6 +44,17 @@ TSize SurfaceScale::Buffer(TSize client) const
         return client;
     const TSize logical = Logical(client);
     return {logical.Width * integer, logical.Height * integer};
+}
+
+TRect SurfaceScale::AlignDamage(const TRect& r, TSize buffer) const
+{
+    if (fractional120 % 120 == 0)
+        return r;
+    const std::int64_t p = fractional120 / std::gcd(fractional120, 120u);
+    const auto down = [p](std::int64_t v) { return v / p * p; };
+    const auto up = [p](std::int64_t v) { return (v + p - 1) / p * p; };
+    return {down(r.Left), down(r.Top), std::min<std::int64_t>(up(r.Right), buffer.Width),
+            std::min<std::int64_t>(up(r.Bottom), buffer.Height)};
 }
 
 }  // namespace formkit::wayland

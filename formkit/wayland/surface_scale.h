@@ -33,6 +33,11 @@ struct SurfaceScale {
     TSize Buffer(TSize client) const;
     // The resolution the layout is scaled to: 96 dpi times the scale, to the nearest.
     int Dpi() const;
+    // A damaged rectangle of a buffer of this size widened to where whole logical and
+    // whole buffer pixels meet (multiples of p buffer pixels at a scale p/q in lowest
+    // terms: 3 at 1.5, 5 at 1.25), so that a compositor that rounds the damage to its
+    // own pixels takes all of it. As it is at a whole scale.
+    TRect AlignDamage(const TRect& r, TSize buffer) const;
 };
 
 }  // namespace formkit::wayland

@@ -166,14 +166,17 @@ void WaylandWindow::Stall(const std::string& why)
                  why.c_str());
 }
 
-// Attaches the buffer, damages exactly the rectangles drawn, asks for the next frame
-// callback and commits, once.
+// Attaches the buffer, damages the rectangles drawn, asks for the next frame callback
+// and commits, once. At a fractional scale each rectangle is widened to where whole
+// logical and whole buffer pixels meet: KWin 5.27 rounds buffer damage to its own
+// pixels and leaves strips of the old picture where a rectangle does not.
 void WaylandWindow::Commit(ShmBuffer& b, std::span<const TRect> damage)
 {
     ApplyScale();
     wl_surface_attach(surface_, b.Buffer(), 0, 0);
     const bool inBuffer = globals_.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
-    for (const TRect& r : damage) {
+    for (const TRect& painted : damage) {
+        const TRect r = scale_.AlignDamage(painted, b.Size());
         const auto x = static_cast<std::int32_t>(r.Left), y = static_cast<std::int32_t>(r.Top);
         const auto w = static_cast<std::int32_t>(r.Width()), h = static_cast<std::int32_t>(r.Height());
         if (inBuffer)

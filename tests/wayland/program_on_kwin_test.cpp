@@ -245,6 +245,38 @@ INSTANTIATE_TEST_SUITE_P(Scales, ProgramOnKWinAtScale,
                                            StartScale{"OneAndAHalf", "1.5", 363, 86}, StartScale{"Two", "2", 484, 114}),
                          [](const ::testing::TestParamInfo<StartScale>& info) { return std::string(info.param.name); });
 
+// At a fractional scale, each press one at a time from near the right edge through the
+// wrap and on past it, then the same downwards: after every press the output shows
+// exactly the field, with no strip of the tile where it was. KWin rounds a buffer's
+// damage to its own pixels, and a rectangle that does not start and end where whole
+// logical and whole buffer pixels meet leaves part of the old picture on the screen.
+class ProgramOnKWinAtFractionalScale : public ProgramOnKWinAtScale {};
+
+TEST_P(ProgramOnKWinAtFractionalScale, EveryPressAcrossAnEdgeShowsExactlyTheField)
+{
+    const StartScale& s = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(s.scale));
+    const int centre = (s.field - s.tile) / 2;
+    model::FieldModel model(s.field, s.field, {centre, centre},
+                            {{{s.tile, s.tile}, {s.tile, s.tile}, {s.tile, s.tile}, {s.tile, s.tile}}});
+    ASSERT_TRUE(Shows(model, std::string("at scale ") + s.scale, false, true, 10s));
+    // Three presses short of the edge, then 24 single ones: across it and beyond.
+    const std::size_t toEdge = static_cast<std::size_t>((s.field - s.tile - centre) / 5 - 3);
+    for (const model::Key& key : {model::kRight, model::kDown}) {
+        ASSERT_TRUE(Type(model, std::vector<Press>(toEdge, {key, 0})));
+        ASSERT_TRUE(Shows(model, "near the edge"));
+        for (int press = 1; press <= 24; ++press) {
+            ASSERT_TRUE(Type(model, key));
+            ASSERT_TRUE(Shows(model, "press " + std::to_string(press) + " from near the edge: " + model.Describe()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ProgramOnKWinAtFractionalScale,
+                         ::testing::Values(StartScale{"OneAndAQuarter", "1.25", 303, 71},
+                                           StartScale{"OneAndAHalf", "1.5", 363, 86}),
+                         [](const ::testing::TestParamInfo<StartScale>& info) { return std::string(info.param.name); });
+
 // The scale changed from 1 to 1.5 while the program runs: the window keeps its layout
 // (a 242-pixel field, which KWin scales) and its 242 logical pixels, and the keys go on
 // wrapping at 242.
