@@ -66,9 +66,9 @@ struct Globals {
     std::vector<std::unique_ptr<Output>> outputs;
     // Client-side frames, made only when the compositor draws none.
     libdecor* decorContext = nullptr;
-    // Why libdecor cannot draw a frame here ("" when it can): the library or every
-    // plugin of its is missing. The compositor's frame, if it offers one, or none then.
-    // Looked for the first time a frame is wanted.
+    bool decorDraws = false;  // libdecor found a plugin to draw its frames with
+    // Why libdecor cannot be opened here ("" when it can): the compositor's frame, if it
+    // offers one, or none then. Tried the first time a frame is wanted.
     std::optional<std::string> noDecor;
     // A failure seen inside a protocol callback, reported once back in the loop.
     std::string failure;
@@ -82,9 +82,6 @@ struct Globals {
     std::int32_t LargestScale() const;
     WaylandWindow* FindWindow(const wl_surface* surface) const;
 };
-
-// Why libdecor cannot draw the window's frame here, or "" when it can (wayland_toplevel.cpp).
-std::string DecorUnavailable();
 
 // The seat's keyboard: keymap, modifier state and the repeat of a held key.
 class Keyboard {

@@ -306,8 +306,8 @@ void WaylandBackend::Check(int result)
         throw EPlatformError(DescribeConnectionError(globals_.display));
 }
 
-// Reads what the compositor sent, or the repeat timer's news, sleeping until either
-// comes; then dispatches it.
+// Reads what the compositor sent, the repeat timer's news or libdecor's, sleeping until
+// one comes; then dispatches it.
 void WaylandBackend::WaitForEvents()
 {
     wl_display* d = globals_.display;
@@ -322,9 +322,12 @@ void WaylandBackend::WaitForEvents()
         wl_display_cancel_read(d);
         Check(-1);
     }
-    pollfd fds[2] = {{wl_display_get_fd(d), POLLIN, 0}, {keyboard_.TimerFd(), POLLIN, 0}};
-    const int nfds = keyboard_.TimerFd() >= 0 ? 2 : 1;
-    if (poll(fds, nfds, -1) < 0) {
+    // poll leaves out a negative fd: no timer, no libdecor.
+    libdecor* decorContext = globals_.decorContext;
+    pollfd fds[3] = {{wl_display_get_fd(d), POLLIN, 0},
+                     {keyboard_.TimerFd(), POLLIN, 0},
+                     {decorContext ? libdecor_get_fd(decorContext) : -1, POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) {
         wl_display_cancel_read(d);
         if (errno == EINTR)
             return;

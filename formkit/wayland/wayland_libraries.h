@@ -71,10 +71,10 @@ extern WaylandClientLibrary waylandClient;
 // libdecor draws the window's frame where the compositor draws none; it is opened
 // only then.
 #define FORMKIT_DECOR_SYMBOLS(S)                                                                             \
-    S(libdecor_configuration_get_content_size) S(libdecor_decorate) S(libdecor_frame_commit)                \
-    S(libdecor_frame_map) S(libdecor_frame_set_app_id) S(libdecor_frame_set_title)                          \
-    S(libdecor_frame_translate_coordinate) S(libdecor_frame_unref) S(libdecor_new) S(libdecor_state_free)   \
-    S(libdecor_state_new) S(libdecor_unref)
+    S(libdecor_configuration_get_content_size) S(libdecor_decorate) S(libdecor_dispatch)                    \
+    S(libdecor_frame_commit) S(libdecor_frame_map) S(libdecor_frame_set_app_id) S(libdecor_frame_set_title)                          \
+    S(libdecor_frame_translate_coordinate) S(libdecor_frame_unref) S(libdecor_get_fd) S(libdecor_new)       \
+    S(libdecor_state_free) S(libdecor_state_new) S(libdecor_unref)
 
 namespace formkit::wayland {
 
@@ -122,12 +122,14 @@ extern DecorLibrary decor;
 
 #define libdecor_configuration_get_content_size ::formkit::wayland::decor.libdecor_configuration_get_content_size
 #define libdecor_decorate ::formkit::wayland::decor.libdecor_decorate
+#define libdecor_dispatch ::formkit::wayland::decor.libdecor_dispatch
 #define libdecor_frame_commit ::formkit::wayland::decor.libdecor_frame_commit
 #define libdecor_frame_map ::formkit::wayland::decor.libdecor_frame_map
 #define libdecor_frame_set_app_id ::formkit::wayland::decor.libdecor_frame_set_app_id
 #define libdecor_frame_set_title ::formkit::wayland::decor.libdecor_frame_set_title
 #define libdecor_frame_translate_coordinate ::formkit::wayland::decor.libdecor_frame_translate_coordinate
 #define libdecor_frame_unref ::formkit::wayland::decor.libdecor_frame_unref
+#define libdecor_get_fd ::formkit::wayland::decor.libdecor_get_fd
 #define libdecor_new ::formkit::wayland::decor.libdecor_new
 #define libdecor_state_free ::formkit::wayland::decor.libdecor_state_free
 #define libdecor_state_new ::formkit::wayland::decor.libdecor_state_new

@@ -7,107 +7,42 @@
 // draw its own (cage; sway after "border csd"), libdecor owns the toplevel: it draws
 // its frame and follows the compositor's decoration mode at every configure from then
 // on. A toplevel cannot change owners, so that switch makes the toplevel again on the
-// same surface. Without libdecor or a plugin the window stays a plain toplevel, and has
-// no frame where the compositor draws none.
+// same surface. Without libdecor the window stays a plain toplevel, and has no frame
+// where the compositor draws none; libdecor without a plugin draws none either.
 #include "formkit/errors.h"
 #include "formkit/wayland/wayland.h"
 
 #include "xdg-decoration-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <libdecor.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
-
-#if defined(__SANITIZE_ADDRESS__)
-// Memory the frame's libraries lose, not the program: libdecor 0.1 never destroys the
-// xdg-decoration object it makes for a frame where the compositor offers server-side
-// frames (valgrind's runs suppress it likewise, tests/reliability/libdecor.supp), and
-// the fonts its plugin draws the title with keep fontconfig's and pango's caches to
-// the end. Those allocations are made deep in libraries that keep no frame pointers:
-// only the slow unwinder finds libdecor on their stacks.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdecor-0.so\nleak:libdecor-cairo.so\nleak:libfontconfig.so\nleak:libpango\n";
-}
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-#endif
 
 namespace formkit::wayland {
 
 namespace {
 
-// Where libdecor looks for its plugins: LIBDECOR_PLUGIN_DIR's folders, else the one
-// beside the library itself (libdir/libdecor/plugins-1).
-std::vector<std::string> DecorPluginDirs()
+// Whether libdecor loaded a plugin to draw frames with: it keeps the one it chose
+// loaded. Where it found none it says so itself and draws no frame, and libdecor 0.1's
+// stand-in then faults when asked how far its frame reaches.
+bool DecorLoadedAPlugin()
 {
-    std::vector<std::string> dirs;
-    if (const char* env = std::getenv("LIBDECOR_PLUGIN_DIR")) {
-        const std::string_view list = env;
-        for (std::size_t from = 0; from <= list.size();) {
-            const std::size_t colon = std::min(list.find(':', from), list.size());
-            if (colon > from)
-                dirs.emplace_back(list.substr(from, colon - from));
-            from = colon + 1;
-        }
-        return dirs;
-    }
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(libdecor_new), &info) && info.dli_fname) {
-        const std::string library = info.dli_fname;
-        dirs.push_back(library.substr(0, library.rfind('/') + 1) + "libdecor/plugins-1");
-    }
-    return dirs;
+    bool loaded = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (void* object = *info->dlpi_name ? dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD) : nullptr) {
+                *static_cast<bool*>(data) |= dlsym(object, "libdecor_plugin_description") != nullptr;
+                dlclose(object);
+            }
+            return 0;
+        },
+        &loaded);
+    return loaded;
 }
-
-// True if the folder holds a plugin that loads and describes itself as libdecor's. It
-// stays loaded: libdecor opens the same one again.
-bool HoldsDecorPlugin(const std::string& dir)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return false;
-    bool found = false;
-    while (const dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (found || name.size() < 4 || name.compare(name.size() - 3, 3, ".so") != 0)
-            continue;
-        if (void* plugin = dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            found = dlsym(plugin, "libdecor_plugin_description") != nullptr;
-            if (!found)
-                dlclose(plugin);
-        }
-    }
-    closedir(d);
-    return found;
-}
-
-}  // namespace
-
-std::string DecorUnavailable()
-{
-    try {
-        decor.Load();
-    } catch (const EPlatformError& e) {
-        return e.what();
-    }
-    const std::vector<std::string> dirs = DecorPluginDirs();
-    std::string where;
-    for (const std::string& dir : dirs) {
-        if (HoldsDecorPlugin(dir))
-            return "";
-        where += (where.empty() ? "" : ":") + dir;
-    }
-    return "libdecor has no plugin to draw it with" + (where.empty() ? std::string() : " in " + where) +
-           " (Debian: libdecor-0-plugin-1-cairo)";
-}
-
-namespace {
 
 // libdecor reports its failures without saying for which context: there is one.
 Globals* decorGlobals = nullptr;
@@ -144,14 +79,19 @@ Toplevel::Toplevel(Globals& globals, WaylandWindow& window) : globals_(globals),
     }
 }
 
-// Whether libdecor can draw a frame here; the first time it cannot, one line says why
-// the window has none. Asked only once a frame is wanted of the window.
+// Whether libdecor can be opened here; the first time it cannot, one line says why the
+// window has no frame. Asked only once a frame is wanted of the window. libdecor finds
+// its own plugins, and where it has none it says so itself and draws no frame.
 bool Toplevel::CanDrawFrame()
 {
     if (!globals_.noDecor) {
-        globals_.noDecor = DecorUnavailable();
-        if (!globals_.noDecor->empty())
-            std::fprintf(stderr, "%s: the window has no frame: %s\n", ProgramName().c_str(), globals_.noDecor->c_str());
+        try {
+            decor.Load();
+            globals_.noDecor = "";
+        } catch (const EPlatformError& e) {
+            globals_.noDecor = e.what();
+            std::fprintf(stderr, "%s: the window has no frame: %s\n", ProgramName().c_str(), e.what());
+        }
     }
     return globals_.noDecor->empty();
 }
@@ -211,6 +151,7 @@ void Toplevel::MakeDecorated()
     if (!globals_.decorContext) {
         decorGlobals = &globals_;
         globals_.decorContext = libdecor_new(globals_.display, &kDecorInterface);
+        globals_.decorDraws = globals_.decorContext && DecorLoadedAPlugin();
     }
     if (!globals_.decorContext)
         throw EPlatformError("cannot draw the window's frame: libdecor did not start");
@@ -225,7 +166,7 @@ void Toplevel::MakeDecorated()
 
 TFrame Toplevel::Extents() const
 {
-    if (!decor_)
+    if (!decor_ || !globals_.decorDraws)
         return {};
     int x = 0, y = 0;
     libdecor_frame_translate_coordinate(decor_, 0, 0, &x, &y);

@@ -81,8 +81,8 @@ TEST(ProgramOnWeston, ShowsTheStartPictureInsideItsOwnFrameWithTheTitle)
 }
 
 // Without a plugin libdecor can draw no frame (one that is installed on its own, or a
-// LIBDECOR_PLUGIN_DIR with none): the window shows without one, the program says so in
-// one line, and goes on running.
+// LIBDECOR_PLUGIN_DIR with none): the window shows without one, libdecor's own line
+// says why, nothing else is said, and the program goes on running.
 TEST(ProgramOnWeston, WithoutAFramePluginShowsNoFrameAndSaysSoInOneLine)
 {
     OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
@@ -124,8 +124,7 @@ TEST(ProgramOnWeston, WithoutAFramePluginShowsNoFrameAndSaysSoInOneLine)
                                    << e2e::ReadFileText(dir + "/program.err");
     const std::string err = e2e::ReadFileText(dir + "/program.err");
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
-    EXPECT_NE(err.find("no frame"), std::string::npos) << err;
-    EXPECT_NE(err.find("plugin"), std::string::npos) << err;
+    EXPECT_NE(err.find("No plugins found"), std::string::npos) << err;
 }
 
 }  // namespace
