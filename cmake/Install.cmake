@@ -115,5 +115,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OSTREVAN_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libwayland-client0 (>= 1.20.0), libxkbcommon0 (>= 0.5.0), libdecor-0-0 (>= 0.1.0), libdecor-0-plugin-1-cairo | libdecor-0-plugin-1-gtk")
+# libdecor draws no frame without a plugin, and Debian's libdecor only recommends one:
+# the cairo plugin, Debian 12's only one and the one the tests run.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libwayland-client0 (>= 1.20.0), libxkbcommon0 (>= 0.5.0), libdecor-0-0 (>= 0.1.0), libdecor-0-plugin-1-cairo")
 include(CPack)

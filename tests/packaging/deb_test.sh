@@ -33,7 +33,7 @@ arch=$(dpkg --print-architecture)
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
 echo "Depends names: $(echo $depends)"
 # libdecor draws no frame without a plugin, and Debian's libdecor only recommends one.
-grep -qF 'libdecor-0-plugin-1-cairo | libdecor-0-plugin-1-gtk' <<<"$(field Depends)" ||
+grep -qF 'libdecor-0-plugin-1-cairo' <<<"$(field Depends)" ||
     fail "Depends names no plugin for libdecor: $(field Depends)"
 
 # Installs it with dpkg into a scratch root whose package database holds just the
