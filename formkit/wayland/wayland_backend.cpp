@@ -1,8 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The library's backend over a Wayland compositor: the connection, the globals it
-// offers, its outputs' scales, and the one poll loop over the connection and the key
-// repeat timer. The window is in wayland_window.cpp and wayland_toplevel.cpp, the
-// keyboard in wayland_keyboard.cpp. Start reading at WaylandBackend::Run.
+// offers, its outputs' scales, and the one poll loop over the connection, the key
+// repeat timer and libdecor's fd. Start reading at WaylandBackend::Run.
+//
+// How it is put together: the client libraries are opened when the backend is tried
+// (wayland_libraries.h). A window (wayland_window.cpp) is a wl_surface with a toplevel
+// role (wayland_toplevel.cpp): a plain xdg_toplevel with the compositor's frame, or
+// libdecor's frame where the compositor draws none. Painting is the form's: the window
+// hands it a free shared-memory buffer of the surface's exact size (shm_buffers.cpp,
+// at most three, each busy while the compositor holds it), first re-exposing what that
+// buffer missed while the others were shown, and commits the damage at most once per
+// frame callback. Buffer and logical pixels are surface_scale.h's; keys come through
+// wayland_keyboard.cpp, their repeat timed by key_repeat.h.
 #include "formkit/errors.h"
 #include "formkit/wayland/wayland.h"
 
@@ -338,8 +347,11 @@ void WaylandBackend::WaitForEvents()
     else
         wl_display_cancel_read(d);
     Check(wl_display_dispatch_pending(d));
-    if (nfds == 2 && (fds[1].revents & POLLIN))
+    if (fds[1].revents & POLLIN)
         keyboard_.OnTimer();
+    // libdecor's own events, as its plugin reads them (for some, from this same connection).
+    if (fds[2].revents & POLLIN)
+        Check(libdecor_dispatch(decorContext, 0));
 }
 
 // Dispatches events until Quit. The pending paint waits until the events already read
