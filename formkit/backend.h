@@ -3,6 +3,12 @@
 // sources include this; each backend (x11/, wayland/, win32/, web/) implements it in a leaf
 // that nothing else includes. CMake compiles Win32 into the Windows binary, and both
 // Wayland and X11 into the Linux one, which picks one of them at start.
+//
+// A form comes up in the same steps on every backend: the window first, then the scale.
+// Backend::OpenWindow opens the window, hidden and not yet sized, and returns once the
+// system has said at what resolution it shows it (on Wayland, at the first configure);
+// the form scales its layout once to NativeWindow::Dpi, then sizes the window
+// (SetClientSize), runs its create event, and shows it.
 #pragma once
 
 #include "formkit/keys.h"
@@ -77,17 +83,20 @@ inline std::optional<TSize> FittedSurface(TSize surface, TSize client)
     return fitted;
 }
 
+// What a window is opened with. Its size comes later, once the layout is scaled.
 struct WindowSpec {
     std::string caption;   // UTF-8
     std::int32_t left = 0;  // the outer top-left corner, on the screen
     std::int32_t top = 0;
-    TSize client;           // the client area's size
     TColor color = clWhite; // what the client area shows where nothing is drawn
 };
 
 class NativeWindow {
 public:
     virtual ~NativeWindow() = default;
+    // The resolution the window is shown at, in pixels per inch, as the system gave it
+    // when the window opened (96 where it says nothing); kept for the window's life.
+    virtual int Dpi() const = 0;
     // How far the frame reaches beyond the client area; all zero with no frame.
     virtual TFrame Frame() const = 0;
     // Asks for a new client size; gives the size the window takes, which the system
@@ -106,14 +115,14 @@ public:
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Creates the window, not yet shown. (Not "CreateWindow": that is a <windows.h> macro.)
+    // Opens the window, not yet shown and not yet sized, and returns once its resolution
+    // is known. Its events go to events from then on. (Not "CreateWindow": that is a
+    // <windows.h> macro.)
     virtual std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) = 0;
     // Dispatches events until Quit is called; gives the status Quit was given.
     virtual int Run() = 0;
     // Makes Run return status once the event in hand has been handled.
     virtual void Quit(int status) = 0;
-    // The screen's resolution in pixels per inch (96 where the system says nothing).
-    virtual int ScreenDpi() = 0;
 };
 
 // The program's name as the user started it, for messages.

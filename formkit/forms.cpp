@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Components, controls and forms: what every backend shares. The application object
-// is in application.cpp.
+// is in application.cpp. A form comes up in one order on every backend (TForm::TForm):
+// its layout is read whole at the layout's own resolution, its window is opened, the
+// layout is scaled once to the resolution the window reports, and the window is sized;
+// then CreateForm raises OnCreate, and Run shows the window.
 #include "formkit/forms.h"
 
 #include "formkit/backend.h"
@@ -116,6 +119,9 @@ private:
     TForm& form_;
 };
 
+// The window first, then the scale: the layout is read whole at its own resolution,
+// the window is opened, and the layout is scaled once to the resolution the window
+// reports before the form's controls are made and the window is sized.
 TForm::TForm(TComponent* Owner, const TFormClass& formClass) : TComponent(Owner), class_(formClass)
 {
     const std::string source = std::string("layout ") + class_.Resource;
@@ -123,6 +129,14 @@ TForm::TForm(TComponent* Owner, const TFormClass& formClass) : TComponent(Owner)
     if (!data)
         throw ELayoutError(source, 0, class_.Resource, "the program carries no layout resource");
     const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    const FormDesign design = ReadFormDesign(ParseLayout(text, source), class_, source);
+    events_ = std::make_unique<Events>(*this);
+    WindowSpec spec;
+    spec.caption = design.caption;
+    spec.left = design.left;
+    spec.top = design.top;
+    spec.color = design.color;
+    window_ = Application->Platform().OpenWindow(spec, *events_);
     // Should any of this fail, the controls made so far go while the form they lie on
     // is still whole (not caught and thrown again: see TApplication::CreateForm).
     struct ControlsGoOnFailure {
@@ -134,15 +148,7 @@ TForm::TForm(TComponent* Owner, const TFormClass& formClass) : TComponent(Owner)
                 form.DestroyComponents();
         }
     } controls{*this};
-    ApplyLayout(ParseLayout(text, source), source);
-    events_ = std::make_unique<Events>(*this);
-    WindowSpec spec;
-    spec.caption = caption_;
-    spec.left = left_;
-    spec.top = top_;
-    spec.client = client_;
-    spec.color = color_;
-    window_ = Application->Platform().OpenWindow(spec, *events_);
+    ApplyLayout(ScaledDesign(design, window_->Dpi()));
     controls.done = true;
 }
 
@@ -153,15 +159,13 @@ TForm::~TForm()
     window_.reset();
 }
 
-// Takes the form's and its controls' properties from the layout, scaled from the
-// layout's resolution to the screen's, every name checked against the class.
-void TForm::ApplyLayout(const LayoutObject& layout, const std::string& source)
+// Takes the form's and its controls' properties from the design, and gives the window
+// the client size it declares.
+void TForm::ApplyLayout(const FormDesign& d)
 {
-    const FormDesign d = ReadFormDesign(layout, class_, [] { return Application->Platform().ScreenDpi(); }, source);
     SetName(d.name);
     left_ = d.left;
     top_ = d.top;
-    client_ = d.client;
     caption_ = d.caption;
     color_ = d.color;
     font_ = d.font;
@@ -171,6 +175,7 @@ void TForm::ApplyLayout(const LayoutObject& layout, const std::string& source)
         OnCreate = [this, f = d.onCreate](TObject* Sender) { (this->*f)(Sender); };
     if (d.onKeyDown)
         OnKeyDown = [this, f = d.onKeyDown](TObject* Sender, Word& Key, TShiftState Shift) { (this->*f)(Sender, Key, Shift); };
+    ClientResized(window_->SetClientSize(d.client));
     for (const PanelDesign& p : d.panels) {
         auto* panel = new TPanel(this);
         panel->SetName(p.name);

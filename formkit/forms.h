@@ -25,7 +25,7 @@ class Canvas;
 class NativeWindow;
 class TForm;
 struct Painted;
-struct LayoutObject;
+struct FormDesign;
 
 class TObject {
 public:
@@ -171,7 +171,7 @@ private:
     class Events;
     friend class Events;
 
-    void ApplyLayout(const LayoutObject& layout, const std::string& source);
+    void ApplyLayout(const FormDesign& d);
     void Damage(const TRect& r);
     void KeyDown(Word key, TShiftState shift);
     void ClientResized(TSize client);
@@ -208,7 +208,8 @@ public:
 
     // Makes a new T, stores it in reference, and only then constructs it; once it is
     // built its OnCreate runs. If any of that fails, reference goes back to null and
-    // the failure goes on to the caller. The first form made becomes the main form.
+    // the failure goes on to the caller. The first form made becomes the main form as
+    // it is made, so that a close asked for while its window opens ends the program.
     template <class T>
     void CreateForm(T*& reference);
 
@@ -237,6 +238,7 @@ void TApplication::CreateForm(T*& reference)
     // build at once, without the one line the terminate handler writes.)
     struct Undo {
         T*& reference;
+        TForm*& mainForm;
         void* storage;
         T* form = nullptr;
         bool done = false;
@@ -244,19 +246,21 @@ void TApplication::CreateForm(T*& reference)
         {
             if (done)
                 return;
+            if (mainForm == reference)
+                mainForm = nullptr;
             reference = nullptr;
             if (form)
                 delete form;
             else
                 ::operator delete(storage);
         }
-    } undo{reference, ::operator new(sizeof(T))};
+    } undo{reference, mainForm_, ::operator new(sizeof(T))};
     reference = static_cast<T*>(undo.storage);
+    if (!mainForm_)
+        mainForm_ = reference;
     undo.form = new (undo.storage) T(this);
     undo.form->AfterConstruction();
     undo.done = true;
-    if (!mainForm_)
-        mainForm_ = undo.form;
 }
 
 }  // namespace formkit

@@ -24,12 +24,11 @@ const std::map<std::string, TColor, std::less<>>& ColorNames()
 }
 
 // Reads one property's value as the type the property wants, in the context of its
-// layout: where it came from, the class it is for, the resolutions it is scaled between.
+// layout: where it came from and the class it is for.
 class PropertyReader {
 public:
-    PropertyReader(const LayoutProperty& p, const std::string& source, const TFormClass& formClass, int screenDpi,
-                   int layoutDpi)
-        : p_(p), source_(source), class_(formClass), screenDpi_(screenDpi), layoutDpi_(layoutDpi)
+    PropertyReader(const LayoutProperty& p, const std::string& source, const TFormClass& formClass)
+        : p_(p), source_(source), class_(formClass)
     {
     }
 
@@ -39,8 +38,6 @@ public:
             Fail("expected a number for");
         return p_.value.integer;
     }
-    // An integer at the layout's resolution, scaled to the screen's.
-    std::int32_t Scaled() const { return static_cast<std::int32_t>(Scale(Integer(), screenDpi_, layoutDpi_)); }
     bool Boolean() const
     {
         if (p_.value.kind == LayoutValue::Kind::Identifier && p_.value.text == "True")
@@ -82,7 +79,6 @@ public:
     // The class's handler that the value names, which must be of kind M.
     template <class M>
     M Handler() const;
-    int ScreenDpi() const { return screenDpi_; }
 
     [[noreturn]] void Fail(const char* what) const { Fail(p_.name, what); }
     [[noreturn]] void Fail(const std::string& word, const std::string& what) const
@@ -94,8 +90,6 @@ private:
     const LayoutProperty& p_;
     const std::string& source_;
     const TFormClass& class_;
-    int screenDpi_;
-    int layoutDpi_;
 };
 
 template <class M>
@@ -121,8 +115,8 @@ struct PropertyRow {
 const PropertyRow<FormDesign> kFormProperties[] = {
     {"Left", [](FormDesign& d, const PropertyReader& r) { d.left = r.Integer(); }},
     {"Top", [](FormDesign& d, const PropertyReader& r) { d.top = r.Integer(); }},
-    {"ClientWidth", [](FormDesign& d, const PropertyReader& r) { d.client.Width = r.Scaled(); }},
-    {"ClientHeight", [](FormDesign& d, const PropertyReader& r) { d.client.Height = r.Scaled(); }},
+    {"ClientWidth", [](FormDesign& d, const PropertyReader& r) { d.client.Width = r.Integer(); }},
+    {"ClientHeight", [](FormDesign& d, const PropertyReader& r) { d.client.Height = r.Integer(); }},
     {"Caption", [](FormDesign& d, const PropertyReader& r) { d.caption = r.String(); }},
     {"Color", [](FormDesign& d, const PropertyReader& r) { d.color = r.Color(); }},
     {"Font.Charset",
@@ -132,7 +126,7 @@ const PropertyRow<FormDesign> kFormProperties[] = {
          d.font.Charset = 1;
      }},
     {"Font.Color", [](FormDesign& d, const PropertyReader& r) { d.font.Color = r.Color(); }},
-    {"Font.Height", [](FormDesign& d, const PropertyReader& r) { d.font.Height = r.Scaled(); }},
+    {"Font.Height", [](FormDesign& d, const PropertyReader& r) { d.font.Height = r.Integer(); }},
     {"Font.Name", [](FormDesign& d, const PropertyReader& r) { d.font.Name = r.String(); }},
     {"Font.Style", [](FormDesign& d, const PropertyReader& r) { d.font.Style = r.Set(); }},
     {"AutoScroll", [](FormDesign& d, const PropertyReader& r) { d.autoScroll = r.Boolean(); }},
@@ -141,13 +135,17 @@ const PropertyRow<FormDesign> kFormProperties[] = {
          if (r.Boolean())
              r.Fail("only the create event after construction is supported:");
      }},
-    {"PixelsPerInch", [](FormDesign& d, const PropertyReader& r) { d.pixelsPerInch = r.ScreenDpi(); }},
+    {"PixelsPerInch",
+     [](FormDesign& d, const PropertyReader& r) {
+         d.pixelsPerInch = r.Integer();
+         if (d.pixelsPerInch <= 0)
+             r.Fail("resolution must be positive:");
+     }},
     {"TextHeight", [](FormDesign&, const PropertyReader& r) { r.Integer(); }},
     {"OnCreate", [](FormDesign& d, const PropertyReader& r) { d.onCreate = r.Handler<TPublishedMethod::Notify>(); }},
     {"OnKeyDown", [](FormDesign& d, const PropertyReader& r) { d.onKeyDown = r.Handler<TPublishedMethod::Key>(); }},
 };
 
-// A panel's bounds are read at the layout's resolution and scaled once all are known.
 const PropertyRow<PanelDesign> kPanelProperties[] = {
     {"Left", [](PanelDesign& d, const PropertyReader& r) { d.bounds.left = r.Integer(); }},
     {"Top", [](PanelDesign& d, const PropertyReader& r) { d.bounds.top = r.Integer(); }},
@@ -167,8 +165,6 @@ const PropertyRow<PanelDesign> kPanelProperties[] = {
 struct Reading {
     const std::string& source;
     const TFormClass& formClass;
-    int screenDpi;
-    int layoutDpi;
 };
 
 // Applies each of an object's properties through its table's row for that name.
@@ -179,23 +175,8 @@ void ApplyProperties(Design& d, const LayoutObject& object, const PropertyRow<De
         const auto* row = std::find_if(std::begin(table), std::end(table), [&](const auto& r) { return p.name == r.name; });
         if (row == std::end(table))
             throw ELayoutError(at.source, p.line, p.name, "unknown property of " + object.className + ":");
-        row->apply(d, PropertyReader(p, at.source, at.formClass, at.screenDpi, at.layoutDpi));
+        row->apply(d, PropertyReader(p, at.source, at.formClass));
     }
-}
-
-// The resolution the layout was drawn at: its PixelsPerInch, 96 without one.
-int LayoutDpi(const LayoutObject& layout, const std::string& source)
-{
-    int dpi = 96;
-    for (const LayoutProperty& p : layout.properties)
-        if (p.name == "PixelsPerInch") {
-            if (p.value.kind != LayoutValue::Kind::Integer)
-                throw ELayoutError(source, p.line, p.name, "expected a number for");
-            dpi = p.value.integer;
-        }
-    if (dpi <= 0)
-        throw ELayoutError(source, layout.line, "PixelsPerInch", "resolution must be positive:");
-    return dpi;
 }
 
 // One panel: its class, a name no other object has, the form's field of that name.
@@ -215,27 +196,36 @@ PanelDesign ReadPanel(const LayoutObject& child, const std::vector<PanelDesign>&
     if (!child.children.empty())
         throw ELayoutError(at.source, child.children.front().line, child.children.front().name, "a panel holds no objects:");
     ApplyProperties(panel, child, kPanelProperties, at);
-    panel.bounds = ScaleBounds(panel.bounds, at.screenDpi, at.layoutDpi);
     return panel;
 }
 
 }  // namespace
 
-FormDesign ReadFormDesign(const LayoutObject& layout, const TFormClass& formClass, const std::function<int()>& screenDpi,
-                           const std::string& source)
+FormDesign ReadFormDesign(const LayoutObject& layout, const TFormClass& formClass, const std::string& source)
 {
     if (layout.className != formClass.ClassName)
         throw ELayoutError(source, layout.line, layout.className, std::string("the layout is not for class ") + formClass.ClassName + ":");
     FormDesign form;
     form.name = layout.name;
-    const int layoutDpi = LayoutDpi(layout, source);
-    const Reading at{source, formClass, screenDpi(), layoutDpi};
+    const Reading at{source, formClass};
     ApplyProperties(form, layout, kFormProperties, at);
     if (form.client.Width <= 0 || form.client.Height <= 0)
         throw ELayoutError(source, layout.line, layout.name, "the form needs a positive ClientWidth and ClientHeight:");
     for (const LayoutObject& child : layout.children)
         form.panels.push_back(ReadPanel(child, form.panels, at));
     return form;
+}
+
+FormDesign ScaledDesign(FormDesign design, int dpi)
+{
+    const int from = design.pixelsPerInch;
+    auto scaled = [&](std::int32_t v) { return static_cast<std::int32_t>(Scale(v, dpi, from)); };
+    design.client = {scaled(design.client.Width), scaled(design.client.Height)};
+    design.font.Height = scaled(design.font.Height);
+    for (PanelDesign& p : design.panels)
+        p.bounds = ScaleBounds(p.bounds, dpi, from);
+    design.pixelsPerInch = dpi;
+    return design;
 }
 
 }  // namespace formkit

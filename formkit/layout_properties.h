@@ -9,13 +9,12 @@
 #include "formkit/scaling.h"
 #include "formkit/types.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace formkit {
 
-// A panel as its layout object declares it, bounds at the screen's resolution.
+// A panel as its layout object declares it.
 struct PanelDesign {
     std::string name;
     const TPublishedField* field = nullptr;
@@ -25,7 +24,8 @@ struct PanelDesign {
     int tabOrder = 0;
 };
 
-// A form as its layout declares it, sizes at the screen's resolution.
+// A form as its layout declares it; its sizes and its panels' bounds hold at
+// pixelsPerInch.
 struct FormDesign {
     std::string name;
     std::int32_t left = 0;
@@ -41,10 +41,13 @@ struct FormDesign {
     std::vector<PanelDesign> panels;
 };
 
-// Reads the layout of a form of this class, checking every name against it; source
-// names the layout in errors. screenDpi is asked once the layout's own resolution
-// is known. Throws ELayoutError naming the line and the word at fault.
-FormDesign ReadFormDesign(const LayoutObject& layout, const TFormClass& formClass, const std::function<int()>& screenDpi,
-                           const std::string& source);
+// Reads the layout of a form of this class, at the layout's own resolution (its
+// PixelsPerInch, 96 without one), checking every name against the class; source names
+// the layout in errors. Throws ELayoutError naming the line and the word at fault.
+FormDesign ReadFormDesign(const LayoutObject& layout, const TFormClass& formClass, const std::string& source);
+
+// The design at another resolution: the client size, the font's height and the panels'
+// bounds scaled (ScaleBounds), the position on the screen kept.
+FormDesign ScaledDesign(FormDesign design, int dpi);
 
 }  // namespace formkit

@@ -55,7 +55,7 @@ std::string Children(const std::string& objects)
 
 FormDesign Read(const std::string& text, int screenDpi = 96)
 {
-    return ReadFormDesign(ParseLayout(text, "layout PROBE"), kClass, [=] { return screenDpi; }, "layout PROBE");
+    return ScaledDesign(ReadFormDesign(ParseLayout(text, "layout PROBE"), kClass, "layout PROBE"), screenDpi);
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ TEST(LayoutDesign, RefusalsNameTheLineTheWordAndWhatIsWrong)
          "layout PROBE, line 4: wrong kind of handler for OnKeyDown: 'FormCreate'"},
         {"panel with a caption", Layout("Top = 1", "Caption = 'pnl1'"), "layout PROBE, line 7: a panel shows no caption: 'pnl1'"},
         {"resolution not positive", Layout("PixelsPerInch = 0", "Top = 1"),
-         "layout PROBE, line 1: resolution must be positive: 'PixelsPerInch'"},
+         "layout PROBE, line 4: resolution must be positive: 'PixelsPerInch'"},
         {"no client size", Layout("ClientWidth = 0", "Top = 1"),
          "layout PROBE, line 1: the form needs a positive ClientWidth and ClientHeight: 'Form1'"},
         {"layout of another class", "object Form2: TForm2\nend\n", "layout PROBE, line 1: the layout is not for class TForm1: 'TForm2'"},
@@ -113,7 +113,7 @@ TEST(LayoutDesign, SizesScaleToTheScreenAndTheHandlersBind)
     const FormDesign d = Read(Layout("OnKeyDown = FormKeyDown", "Width = 57"), 144);
     EXPECT_EQ(d.name, "Form1");
     EXPECT_EQ(d.client, (TSize{363, 347}));
-    EXPECT_EQ(d.pixelsPerInch, 96) << "without a PixelsPerInch of its own the form keeps the default";
+    EXPECT_EQ(d.pixelsPerInch, 144) << "the sizes hold at the screen's resolution";
     EXPECT_EQ(d.onKeyDown, static_cast<TPublishedMethod::Key>(&TDesignProbe::FormKeyDown));
     EXPECT_EQ(d.onCreate, nullptr);
     ASSERT_EQ(d.panels.size(), 1u);

@@ -141,7 +141,7 @@ private:
 // configure's size and of the close request.
 class Toplevel {
 public:
-    Toplevel(Globals& globals, WaylandWindow& window);
+    Toplevel(Globals& globals, WaylandWindow& window, const std::string& title);
     ~Toplevel();
     Toplevel(const Toplevel&) = delete;
     Toplevel& operator=(const Toplevel&) = delete;
@@ -199,12 +199,10 @@ public:
     // Makes the surface and its toplevel and waits for the first configure, which
     // brings the compositor's preferred scale for the surface where it has one: the
     // scale is known, and kept, before the form lays itself out.
-    explicit WaylandWindow(Globals& globals);
+    WaylandWindow(Globals& globals, const WindowSpec& spec, WindowEvents& events);
     ~WaylandWindow() override;
-    // Gives the window the form's caption, colour and client size, and its events.
-    void Open(const WindowSpec& spec, WindowEvents& events);
-    const SurfaceScale& Scale() const { return scale_; }
 
+    int Dpi() const override { return scale_.Dpi(); }
     TFrame Frame() const override;
     TSize SetClientSize(TSize client) override;
     void SetPosition(std::int32_t, std::int32_t) override {}  // Wayland lets no client place its window
@@ -214,11 +212,7 @@ public:
 
     wl_surface* Surface() const { return surface_; }
     TSize SurfaceSize() const;  // logical
-    void KeyDown(Word key, TShiftState shift)
-    {
-        if (events_)
-            events_->KeyDown(key, shift);
-    }
+    void KeyDown(Word key, TShiftState shift) { events_.KeyDown(key, shift); }
     // Paints and commits whatever the form has damaged, when the compositor is ready.
     void PaintPending();
     // The toplevel's news: a configure (its logical size, 0x0 for "you choose"), which
@@ -231,11 +225,7 @@ private:
     void AwaitFirstConfigure();
     void TakeFrame();
     // The whole client area must be drawn again.
-    void ExposeAll()
-    {
-        if (events_)
-            events_->Exposed({0, 0, client_.Width, client_.Height});
-    }
+    void ExposeAll() { events_.Exposed({0, 0, client_.Width, client_.Height}); }
     void ContentResized();
     void Commit(ShmBuffer& b, std::span<const TRect> damage);
     void Stall(const std::string& why);
@@ -247,7 +237,7 @@ private:
     static void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale);
 
     Globals& globals_;
-    WindowEvents* events_ = nullptr;  // the form's, once the window is open
+    WindowEvents& events_;
     wl_surface* surface_ = nullptr;
     std::unique_ptr<Toplevel> toplevel_;
     SurfaceBuffers buffers_;
@@ -256,12 +246,7 @@ private:
 
     TSize client_;  // buffer pixels
     wp_viewport* viewport_ = nullptr;
-    wp_fractional_scale_v1* fractional_ = nullptr;
-    // Before the window is open: the compositor's preferred fractional scale, and what
-    // the first configure and a close request asked for, which the form hears at Open.
-    std::uint32_t preferred120_ = 0;
-    TSize openingLogical_;
-    bool closedBeforeOpen_ = false;
+    wp_fractional_scale_v1* fractional_ = nullptr;  // while the window opens
     SurfaceScale scale_;
     std::int32_t appliedScale_ = 0;  // what the surface was last told
     TSize appliedLogical_;

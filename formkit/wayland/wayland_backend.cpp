@@ -6,11 +6,12 @@
 // How it is put together: the client libraries are opened when the backend is tried
 // (wayland_libraries.h). A window (wayland_window.cpp) is a wl_surface with a toplevel
 // role (wayland_toplevel.cpp): a plain xdg_toplevel with the compositor's frame, or
-// libdecor's frame where the compositor draws none. Painting is the form's: the window
-// hands it a free shared-memory buffer of the surface's exact size (shm_buffers.cpp,
-// at most three, each busy while the compositor holds it), first re-exposing what that
-// buffer missed while the others were shown, and commits the damage at most once per
-// frame callback. Buffer and logical pixels are surface_scale.h's; keys come through
+// libdecor's frame where the compositor draws none. OpenWindow makes it and waits for
+// its first configure, which brings the scale the form lays itself out by. Painting is
+// the form's: the window hands it a free shared-memory buffer of the surface's exact
+// size (shm_buffers.cpp, at most three, each busy while the compositor holds it), first
+// re-exposing what that buffer missed while the others were shown, and commits the
+// damage at most once per frame callback. Buffer and logical pixels are surface_scale.h's; keys come through
 // wayland_keyboard.cpp, their repeat timed by key_repeat.h.
 #include "formkit/errors.h"
 #include "formkit/wayland/wayland.h"
@@ -112,8 +113,6 @@ public:
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
     int Run() override;
     void Quit(int status) override { globals_.quitStatus = status; }
-    // The layout is scaled to 96 dpi times the scale of the window about to open.
-    int ScreenDpi() override { return Opening().Scale().Dpi(); }
 
 private:
     static const wl_registry_listener kRegistryListener;
@@ -137,13 +136,8 @@ private:
     void Check(int result);
     void WaitForEvents();
 
-    WaylandWindow& Opening();
-
     Globals globals_;
     Keyboard keyboard_;
-    // The next window, made when the layout asks for the screen's resolution, so that
-    // the compositor can say at what scale it will show it.
-    std::unique_ptr<WaylandWindow> opening_;
 };
 
 const wl_registry_listener WaylandBackend::kRegistryListener = {OnGlobal, OnGlobalRemove};
@@ -177,7 +171,6 @@ WaylandBackend::WaylandBackend() : keyboard_(globals_)
 
 WaylandBackend::~WaylandBackend()
 {
-    opening_.reset();
     keyboard_.SeatCapabilities(0);
     if (globals_.decorContext)
         libdecor_unref(globals_.decorContext);
@@ -289,20 +282,12 @@ void WaylandBackend::OnOutputDone(void* data, wl_output*)
     out->scale = out->pendingScale;
 }
 
-WaylandWindow& WaylandBackend::Opening()
-{
-    if (!opening_) {
-        opening_ = std::make_unique<WaylandWindow>(globals_);
-        Check(globals_.failure.empty() ? 0 : -1);
-    }
-    return *opening_;
-}
-
+// The window returns configured, at the scale the compositor gave it.
 std::unique_ptr<NativeWindow> WaylandBackend::OpenWindow(const WindowSpec& spec, WindowEvents& events)
 {
-    Opening().Open(spec, events);
+    auto window = std::make_unique<WaylandWindow>(globals_, spec, events);
     Check(globals_.failure.empty() ? 0 : -1);
-    return std::move(opening_);
+    return window;
 }
 
 // A failed call on the connection, or a failure a callback noted, ends the program

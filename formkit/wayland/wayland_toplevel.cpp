@@ -66,7 +66,8 @@ libdecor_frame_interface Toplevel::kDecorFrameInterface = {
     OnDecorConfigure, OnDecorClose, OnDecorCommit, OnDecorDismissPopup, nullptr, nullptr, nullptr,
     nullptr,          nullptr,      nullptr,       nullptr,             nullptr, nullptr, nullptr};
 
-Toplevel::Toplevel(Globals& globals, WaylandWindow& window) : globals_(globals), window_(window)
+Toplevel::Toplevel(Globals& globals, WaylandWindow& window, const std::string& title)
+    : globals_(globals), window_(window), title_(title)
 {
     try {
         if (globals_.decorations || !CanDrawFrame())
@@ -137,6 +138,7 @@ void Toplevel::MakePlain()
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
     xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
     xdg_toplevel_set_app_id(toplevel_, kAppId);
+    xdg_toplevel_set_title(toplevel_, title_.c_str());
     if (globals_.decorations) {
         decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(globals_.decorations, toplevel_);
         zxdg_toplevel_decoration_v1_add_listener(decoration_, &kDecorationListener, this);

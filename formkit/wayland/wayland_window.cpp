@@ -18,7 +18,11 @@ namespace formkit::wayland {
 const wl_callback_listener WaylandWindow::kRedrawListener = {OnRedrawDue};
 const wp_fractional_scale_v1_listener WaylandWindow::kFractionalListener = {OnPreferredScale};
 
-WaylandWindow::WaylandWindow(Globals& globals) : globals_(globals), buffers_(globals.shm, clWhite), client_{1, 1}
+// The window's scale is the outputs' until the compositor gives a preferred one for
+// its surface, which it does by the first configure; it is asked for only until then.
+WaylandWindow::WaylandWindow(Globals& globals, const WindowSpec& spec, WindowEvents& events)
+    : globals_(globals), events_(events), buffers_(globals.shm, spec.color), client_{1, 1},
+      scale_(SurfaceScale::AtStart(globals.LargestScale(), 0, false))
 {
     surface_ = wl_compositor_create_surface(globals_.compositor);
     globals_.windows.push_back(this);
@@ -28,26 +32,15 @@ WaylandWindow::WaylandWindow(Globals& globals) : globals_(globals), buffers_(glo
         wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
     }
     try {
-        toplevel_ = std::make_unique<Toplevel>(globals_, *this);
+        toplevel_ = std::make_unique<Toplevel>(globals_, *this, spec.caption);
         AwaitFirstConfigure();
     } catch (...) {
         Destroy();
         throw;
     }
-    scale_ = SurfaceScale::AtStart(globals_.LargestScale(), preferred120_, viewport_ != nullptr);
-}
-
-void WaylandWindow::Open(const WindowSpec& spec, WindowEvents& events)
-{
-    events_ = &events;
-    buffers_.SetColor(spec.color);
-    client_ = {std::clamp(spec.client.Width, 1, kMaxSide), std::clamp(spec.client.Height, 1, kMaxSide)};
-    SetCaption(spec.caption);
-    ContentResized();
-    if (openingLogical_.Width > 0 && openingLogical_.Height > 0)
-        Configured(openingLogical_);
-    if (closedBeforeOpen_)
-        events_->CloseRequested();
+    if (fractional_)
+        wp_fractional_scale_v1_destroy(fractional_);
+    fractional_ = nullptr;
 }
 
 WaylandWindow::~WaylandWindow() { Destroy(); }
@@ -77,14 +70,13 @@ void WaylandWindow::Destroy()
 TSize WaylandWindow::SurfaceSize() const { return scale_.Logical(client_); }
 TSize WaylandWindow::BufferSize() const { return scale_.Buffer(client_); }
 
-// The preferred scale counts until the window opens. After that the window keeps its
+// The preferred scale counts while the window opens. After that the window keeps its
 // scale, so that its layout in buffer pixels and its size in logical pixels stay as
 // they are, and the compositor scales the buffer to whatever output it is on.
 void WaylandWindow::OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale)
 {
     auto* self = static_cast<WaylandWindow*>(data);
-    if (!self->events_)
-        self->preferred120_ = scale;
+    self->scale_ = SurfaceScale::AtStart(self->globals_.LargestScale(), scale, true);
 }
 
 // Tells the surface how its buffer maps to the screen, when that changed.
@@ -136,9 +128,9 @@ void WaylandWindow::PaintPending()
         std::string why;
         if (ShmBuffer* b = buffers_.Acquire(size, why)) {
             for (const TRect& r : b->missed)
-                events_->Exposed(r);
+                events_.Exposed(r);
             ShmCanvas canvas(*b);
-            const Painted painted = events_->PaintDamage(canvas, size);
+            const Painted painted = events_.PaintDamage(canvas, size);
             needsPaint_ = false;
             if (!painted.bounds.IsEmpty()) {
                 Commit(*b, painted.rects);
@@ -203,10 +195,11 @@ void WaylandWindow::OnRedrawDue(void* data, wl_callback* callback, std::uint32_t
 // ---- the toplevel ----
 
 // The first buffer may go only after the first configure: wait for it here, before the
-// create event, so that the frame it brings is known by then.
+// form lays itself out, so that the scale and the frame it brings are known by then. A
+// close asked for meanwhile ends the wait too.
 void WaylandWindow::AwaitFirstConfigure()
 {
-    while (!configured_ && globals_.failure.empty() && !closedBeforeOpen_) {
+    while (!configured_ && globals_.failure.empty() && !globals_.quitStatus) {
         if (wl_display_dispatch(globals_.display) < 0)
             throw EPlatformError("lost the connection to the Wayland compositor before the window was configured");
         if (toplevel_->FrameWanted())
@@ -217,17 +210,14 @@ void WaylandWindow::AwaitFirstConfigure()
 }
 
 // A configure of 0x0 leaves the size to the window: it keeps its own. Any other is a
-// resize; the form hears of it and the whole client is drawn again. The first one
-// comes before the form is there, and waits for it.
+// resize; the form hears of it and the whole client is drawn again.
 void WaylandWindow::Configured(TSize logical)
 {
-    if (!events_) {
-        openingLogical_ = logical;
-    } else if (logical.Width > 0 && logical.Height > 0) {
+    if (logical.Width > 0 && logical.Height > 0) {
         const TSize client{scale_.ToBuffer(logical.Width), scale_.ToBuffer(logical.Height)};
         if (client != client_) {
             client_ = client;
-            events_->ClientResized(client_);
+            events_.ClientResized(client_);
             ExposeAll();
         }
     }
@@ -266,12 +256,6 @@ TFrame WaylandWindow::Frame() const
 
 void WaylandWindow::SetCaption(const std::string& caption) { toplevel_->SetTitle(caption); }
 
-void WaylandWindow::CloseRequested()
-{
-    if (events_)
-        events_->CloseRequested();
-    else
-        closedBeforeOpen_ = true;
-}
+void WaylandWindow::CloseRequested() { events_.CloseRequested(); }
 
 }  // namespace formkit::wayland

@@ -151,7 +151,6 @@ public:
     WebWindow(const WindowSpec& spec, WindowEvents& events, double ratio) : events_(events), ratio_(ratio)
     {
         SetCaption(spec.caption);
-        SetClientSize(spec.client);
         WebObserveSize();
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnKeyDown);
         theWindow = this;
@@ -163,6 +162,8 @@ public:
         theWindow = nullptr;
     }
 
+    // 96 dots per inch for each CSS pixel's worth of device pixels, as the page opened.
+    int Dpi() const override { return std::max(1, static_cast<int>(std::lround(96 * ratio_))); }
     TFrame Frame() const override { return {}; }
 
     TSize SetClientSize(TSize client) override
@@ -285,9 +286,6 @@ public:
         std::snprintf(line, sizeof line, "Ostrevan has ended (status %d).", status);
         WebSay(line);
     }
-
-    // 96 dots per inch for each CSS pixel's worth of device pixels.
-    int ScreenDpi() override { return std::max(1, static_cast<int>(std::lround(96 * Ratio()))); }
 
 private:
     static double Ratio()

@@ -47,6 +47,7 @@ class Win32Window final : public NativeWindow {
 public:
     Win32Window(HINSTANCE instance, const WindowSpec& spec, WindowEvents& events);
 
+    int Dpi() const override { return dpi_; }
     TFrame Frame() const override;
     TSize SetClientSize(TSize client) override;
     void SetPosition(std::int32_t left, std::int32_t top) override;
@@ -66,6 +67,7 @@ private:
     void Present(const Painted& painted);
 
     WindowEvents& events_;
+    int dpi_;
     TSize client_;
     win32::MemorySurface surface_;
     win32::DcCanvas canvas_;
@@ -83,7 +85,6 @@ public:
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
     int Run() override;
     void Quit(int status) override { PostQuitMessage(status); }
-    int ScreenDpi() override;
 
 private:
     HINSTANCE instance_ = GetModuleHandleW(nullptr);
@@ -140,24 +141,24 @@ int Win32Backend::Run()
     }
 }
 
+// ---- Win32Window ----
+
 // The system's resolution: the program's manifest declares it system-aware, so the
 // screen's device context has the real one (Windows 7 on), not the 96 that Windows
 // gives a program that declares nothing. The layout is scaled to it once, at start.
-int Win32Backend::ScreenDpi()
+int ScreenDpi()
 {
     const win32::WindowDc screen(nullptr);
     const int dpi = screen.Get() ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 0;
     return dpi > 0 ? dpi : 96;
 }
 
-// ---- Win32Window ----
-
-// Creates the window, hidden, with its outer corner and its client size as the
-// WindowSpec gives them. Whatever it made before a failure frees itself.
+// Creates the window, hidden, with its outer corner where the WindowSpec puts it and a
+// client area of a pixel until the form sizes it. Whatever it made before a failure
+// frees itself.
 Win32Window::Win32Window(HINSTANCE instance, const WindowSpec& spec, WindowEvents& events)
-    : events_(events), client_{std::max(spec.client.Width, 1), std::max(spec.client.Height, 1)}
+    : events_(events), dpi_(ScreenDpi()), client_{1, 1}
 {
-    surface_.Cover(client_);
     const RECT outer = OuterAround(client_);
     // The window procedure takes the handle as soon as the window exists (WM_NCCREATE).
     CreateWindowExW(kFormExStyle, kFormClassName, Widen(spec.caption).c_str(), kFormStyle, spec.left, spec.top,

@@ -46,8 +46,6 @@ std::unique_ptr<NativeWindow> X11Backend::OpenWindow(const WindowSpec& spec, Win
     return std::make_unique<X11Window>(*this, spec, events);
 }
 
-int X11Backend::ScreenDpi() { return ReadScreenDpi(display_.dpy); }
-
 void X11Backend::Forget(X11Window* w) { windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end()); }
 
 void X11Backend::ReadWindowManagerOnce()

@@ -20,6 +20,7 @@ public:
     X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& events);
     ~X11Window() override;
 
+    int Dpi() const override { return dpi_; }
     TFrame Frame() const override { return frame_; }
     TSize SetClientSize(TSize client) override;
     void SetPosition(std::int32_t left, std::int32_t top) override;
@@ -48,6 +49,7 @@ private:
     const X11Display& display_;
     Display* dpy_;
     WindowEvents& events_;
+    int dpi_;  // Xft.dpi as the window opened
     Window window_ = None;
     Window parent_ = None;  // the root, or the manager's frame it reparented the window into
     Pixmap pixmap_ = None;  // None: the server could not make one of pixmapSize_
@@ -69,7 +71,6 @@ public:
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;
     int Run() override;
     void Quit(int status) override { status_ = status; }
-    int ScreenDpi() override;
 
     const X11Display& Server() const { return display_; }
     void Remember(X11Window* w) { windows_.push_back(w); }

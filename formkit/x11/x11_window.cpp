@@ -12,7 +12,7 @@ namespace formkit::x11 {
 
 X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& events)
     : backend_(backend), display_(backend.Server()), dpy_(display_.dpy), events_(events),
-      canvas_(display_), client_(ClientSizeFor16(spec.client))
+      dpi_(ReadScreenDpi(dpy_)), canvas_(display_), client_{1, 1}
 {
     window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.color));
     parent_ = display_.root;

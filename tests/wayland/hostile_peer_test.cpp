@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The program against what a launcher or a compositor may hand it that no ordinary
-// session does: a WAYLAND_SOCKET that is no socket, and a keymap whose claimed size
-// is beyond its file (sent by the tests' own tiny compositor, tiny_compositor.h). Each
-// must end in one clear line on stderr, or none at all, and never in a signal.
+// session does: a WAYLAND_SOCKET that is no socket, a keymap whose claimed size is
+// beyond its file and a close before the first configure (sent by the tests' own tiny
+// compositor, tiny_compositor.h). Each must end in one clear line on stderr, or none at
+// all, and never in a signal or a wait without end.
 #include "program_on_sway.h"  // OSTREVAN_SKIP_WITHOUT
 #include "tiny_compositor.h"
 #include "child_process.h"
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <xkbcommon/xkbcommon.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -96,6 +99,40 @@ TEST(ProgramOnATinyCompositor, RefusesAKeymapLargerThanItsFile)
                                         err.find('\n', at) - (start == std::string::npos ? 0 : start + 1));
     EXPECT_NE(line.find("cannot be read"), std::string::npos) << line;
     program.Stop();
+}
+
+// xkbcommon's default keymap as text, for a seat whose keyboard is unremarkable.
+Keymap DefaultKeymap()
+{
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_keymap* keymap = context ? xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    char* text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    // The file holds the text and its closing NUL, which the size counts.
+    const std::string held = text ? std::string(text, std::strlen(text) + 1) : std::string();
+    Keymap result{held, static_cast<std::uint32_t>(held.size())};
+    std::free(text);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    return result;
+}
+
+// The compositor asks the window to close before it has configured it, as when the user
+// closes a window that has not shown yet: the program ends at once, with status 0 and
+// nothing said, rather than waiting for a configure that will not come.
+TEST(ProgramOnATinyCompositor, EndsWhenClosedBeforeItsFirstConfigure)
+{
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    TempDir dir;
+    const Keymap keymap = DefaultKeymap();
+    ASSERT_GT(keymap.size, 0u) << "xkbcommon made no keymap";
+    TinyCompositor compositor(keymap, true);
+    e2e::ChildProcess program = StartProgram(dir.path, compositor.ClientEnvironment(), {"WAYLAND_SOCKET", "DISPLAY"});
+    const std::optional<int> status = program.WaitFor(10s);
+    const std::string err = e2e::ReadFileText(dir.path + "/program.err");
+    ASSERT_TRUE(status) << "the program still waits after the close: " << err;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the program " << e2e::DescribeWaitStatus(*status);
+    EXPECT_EQ(err, "");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace wl {
 
 struct TinyCompositor::State {
     Keymap keymap;
+    bool closesEachToplevel = false;
     std::atomic<int> keymapsSent{0};
 };
 
@@ -58,7 +59,8 @@ wl_resource* Make(wl_client* client, const wl_interface* iface, int version, std
 }
 
 // Every request: the objects it makes are made, a destructor destroys, the file
-// descriptors it passes are closed; a seat's new keyboard gets the test's keymap.
+// descriptors it passes are closed; a seat's new keyboard gets the test's keymap, and a
+// new toplevel its close request if the test asked for that.
 int Accept(const void*, void* target, std::uint32_t, const wl_message* message, wl_argument* args)
 {
     auto* resource = static_cast<wl_resource*>(target);
@@ -70,8 +72,11 @@ int Accept(const void*, void* target, std::uint32_t, const wl_message* message, 
             continue;
         if (*sig == 'n' && message->types[arg]) {
             wl_resource* made = Make(client, message->types[arg], wl_resource_get_version(resource), args[arg].n, data);
+            auto& state = *static_cast<TinyCompositor::State*>(data);
             if (made && std::strcmp(message->types[arg]->name, "wl_keyboard") == 0)
-                SendKeymap(made, *static_cast<TinyCompositor::State*>(data));
+                SendKeymap(made, state);
+            if (made && state.closesEachToplevel && std::strcmp(message->types[arg]->name, "xdg_toplevel") == 0)
+                xdg_toplevel_send_close(made);
         } else if (*sig == 'h') {
             close(args[arg].h);
         }
@@ -106,7 +111,8 @@ void BindSeat(wl_client* client, void* data, std::uint32_t version, std::uint32_
 
 }  // namespace
 
-TinyCompositor::TinyCompositor(Keymap keymap) : state_(new State{std::move(keymap)})
+TinyCompositor::TinyCompositor(Keymap keymap, bool closesEachToplevel)
+    : state_(new State{std::move(keymap), closesEachToplevel})
 {
     char dirTemplate[] = "/tmp/ostrevan-tiny-XXXXXX";
     if (!mkdtemp(dirTemplate))

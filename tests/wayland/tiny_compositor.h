@@ -5,8 +5,9 @@
 // keyboard whose keymap the test chooses, the size it claims included. Every request
 // is accepted and answered with nothing (objects are made and destroyed as asked), so
 // a client waits for a configure that never comes: enough to watch what it does with
-// the keyboard's events. It runs on a thread of its own, on a socket in a private
-// runtime directory.
+// the keyboard's events, or, where the test asks, with a close request sent to each new
+// toplevel before any configure. It runs on a thread of its own, on a socket in a
+// private runtime directory.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ struct Keymap {
 class TinyCompositor {
 public:
     // Starts serving; throws std::runtime_error if it cannot.
-    explicit TinyCompositor(Keymap keymap);
+    explicit TinyCompositor(Keymap keymap, bool closesEachToplevel = false);
     ~TinyCompositor();
     TinyCompositor(const TinyCompositor&) = delete;
     TinyCompositor& operator=(const TinyCompositor&) = delete;
