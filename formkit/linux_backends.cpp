@@ -15,10 +15,13 @@ std::string ProgramName() { return program_invocation_short_name; }
 
 std::unique_ptr<Backend> CreateBackend()
 {
-    std::string wayland = "neither WAYLAND_DISPLAY nor WAYLAND_SOCKET is set";
+    // A WAYLAND_SOCKET that is set is what libwayland connects through, even an empty
+    // one; an empty WAYLAND_DISPLAY names no compositor.
     const char* name = std::getenv("WAYLAND_DISPLAY");
     const char* socket = std::getenv("WAYLAND_SOCKET");
-    if ((name && *name) || (socket && *socket)) {
+    std::string wayland = name ? "WAYLAND_DISPLAY is empty and WAYLAND_SOCKET is not set"
+                               : "neither WAYLAND_DISPLAY nor WAYLAND_SOCKET is set";
+    if ((name && *name) || socket) {
         try {
             return CreateWaylandBackend();
         } catch (const EPlatformError& e) {

@@ -23,6 +23,7 @@
 
 #include <libdecor.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace formkit {
 namespace wayland {
@@ -67,16 +69,38 @@ void OnLibraryMessage(const char* format, va_list args)
         lastLibraryMessage.pop_back();
 }
 
+// Why the file descriptor WAYLAND_SOCKET holds cannot be a connection to a compositor,
+// or "" if it can: it must be a number within the range of file descriptors, and an
+// open socket. libwayland would take "4294967299" as 3, and "0" as a connection.
+std::string SocketFault(const std::string& text)
+{
+    if (text.empty())
+        return "it is empty, where a file descriptor number belongs";
+    if (text.find_first_not_of("0123456789") != std::string::npos)
+        return "that is no file descriptor number";
+    std::int64_t fd = 0;
+    for (const char c : text) {
+        fd = fd * 10 + (c - '0');
+        if (fd > std::numeric_limits<int>::max())
+            return "that number is too large for a file descriptor";
+    }
+    struct stat st{};
+    if (fstat(static_cast<int>(fd), &st) != 0)
+        return errno == EBADF ? "file descriptor " + text + " is not open"
+                              : "file descriptor " + text + ": " + std::strerror(errno);
+    if (!S_ISSOCK(st.st_mode))
+        return "file descriptor " + text + " is not a socket";
+    return "";
+}
+
 // Where the connection is sought, as libwayland seeks it: the socket a launcher handed
 // over in WAYLAND_SOCKET, else WAYLAND_DISPLAY's socket (a path, or a name in
 // XDG_RUNTIME_DIR; wayland-0 if unset). Sets why when the environment alone rules it out.
 std::string ConnectionTarget(std::string& why)
 {
     if (const char* socket = std::getenv("WAYLAND_SOCKET")) {
-        const std::string text = socket;
-        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
-            why = "that is no file descriptor number";
-        return "through WAYLAND_SOCKET=\"" + text + "\"";
+        why = SocketFault(socket);
+        return "through WAYLAND_SOCKET=\"" + std::string(socket) + "\"";
     }
     const char* display = std::getenv("WAYLAND_DISPLAY");
     const std::string name = display && *display ? display : "wayland-0";
@@ -88,6 +112,15 @@ std::string ConnectionTarget(std::string& why)
         return "\"" + name + "\"";
     }
     return "\"" + name + "\" (" + std::string(runtime) + "/" + name + ")";
+}
+
+// The compositor as a short name for a message: WAYLAND_DISPLAY's, or the socket's.
+std::string CompositorName()
+{
+    if (const char* socket = std::getenv("WAYLAND_SOCKET"))
+        return "on WAYLAND_SOCKET=" + std::string(socket);
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return "'" + std::string(display && *display ? display : "wayland-0") + "'";
 }
 
 // What went wrong with the connection, on one line.
@@ -134,6 +167,7 @@ private:
     void Bind(std::uint32_t name, const char* iface, std::uint32_t version);
     void AddOutput(std::uint32_t name, std::uint32_t version);
     void Check(int result);
+    void AwaitFirstAnswer(const std::string& name);
     void WaitForEvents();
 
     Globals globals_;
@@ -151,6 +185,7 @@ WaylandBackend::WaylandBackend() : keyboard_(globals_)
     wl_log_set_handler_client(OnLibraryMessage);
     std::string why;
     const std::string target = ConnectionTarget(why);
+    const std::string name = CompositorName();  // libwayland unsets WAYLAND_SOCKET once it takes it
     if (why.empty()) {
         errno = 0;
         globals_.display = wl_display_connect(nullptr);
@@ -161,6 +196,7 @@ WaylandBackend::WaylandBackend() : keyboard_(globals_)
         throw EPlatformError("cannot reach the Wayland compositor " + target + ": " + why);
     globals_.registry = wl_display_get_registry(globals_.display);
     wl_registry_add_listener(globals_.registry, &kRegistryListener, this);
+    AwaitFirstAnswer(name);
     // The first round trip lists the globals; the second brings the outputs' scales.
     Check(wl_display_roundtrip(globals_.display));
     Check(wl_display_roundtrip(globals_.display));
@@ -288,6 +324,22 @@ std::unique_ptr<NativeWindow> WaylandBackend::OpenWindow(const WindowSpec& spec,
     auto window = std::make_unique<WaylandWindow>(globals_, spec, events);
     Check(globals_.failure.empty() ? 0 : -1);
     return window;
+}
+
+// A compositor that accepted the connection and never answers would hold the first
+// round trip for ever (libwayland has no timeout of its own): the request for the
+// globals goes out, and their announcement has a bound to come in.
+void WaylandBackend::AwaitFirstAnswer(const std::string& name)
+{
+    constexpr int kBoundSeconds = 5;
+    Check(wl_display_flush(globals_.display));
+    pollfd in{wl_display_get_fd(globals_.display), POLLIN, 0};
+    int ready;
+    while ((ready = poll(&in, 1, kBoundSeconds * 1000)) < 0 && errno == EINTR) {
+    }
+    if (ready == 0)
+        throw EPlatformError("the Wayland compositor " + name + " accepted the connection but did not answer in " +
+                             std::to_string(kBoundSeconds) + " s");
 }
 
 // A failed call on the connection, or a failure a callback noted, ends the program

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The program against what a launcher or a compositor may hand it that no ordinary
-// session does: a WAYLAND_SOCKET that is no socket, a keymap whose claimed size is
+// The program against what a launcher, a compositor or the system may hand it that no
+// ordinary session does: a WAYLAND_SOCKET that is no socket, a compositor that never
+// answers, a Wayland library that lacks a function, a keymap whose claimed size is
 // beyond its file and a close before the first configure (sent by the tests' own tiny
 // compositor, tiny_compositor.h). Each must end in one clear line on stderr, or none at
 // all, and never in a signal or a wait without end.
@@ -11,6 +12,8 @@
 #include "x_session.h"  // WaitUntil
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <xkbcommon/xkbcommon.h>
 #include <unistd.h>
@@ -26,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 
 e2e::ChildProcess StartProgram(const std::string& dir, std::vector<std::pair<std::string, std::string>> env,
-                               std::vector<std::string> unset)
+                               std::vector<std::string> unset, int passFd = -1)
 {
     e2e::SpawnOptions o;
     o.argv = {"/bin/sh", "-c", std::string("exec ") + std::getenv("OSTREVAN_E2E_COMMAND")};
@@ -34,12 +37,53 @@ e2e::ChildProcess StartProgram(const std::string& dir, std::vector<std::pair<std
     o.unsetEnv = std::move(unset);
     o.outputPath = dir + "/program.out";
     o.errorPath = dir + "/program.err";
+    o.passFd = passFd;
     return e2e::ChildProcess(o);
 }
 
-// A launcher's socket that is not one: the line names the variable, its value and the
-// true reason, and neither a display name that was never tried nor "Success".
-TEST(ProgramGivenABadWaylandSocket, SaysWhatWasTriedAndWhyOnOneLine)
+// A socket pair whose far end goes to the program and whose near end the test holds
+// and never writes to: a peer that took the connection and does not answer.
+struct SilentPeer {
+    int near = -1, far = -1;
+    SilentPeer()
+    {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+            near = fds[0];
+            far = fds[1];
+        }
+    }
+    ~SilentPeer()
+    {
+        if (near >= 0)
+            close(near);
+        if (far >= 0)
+            close(far);
+    }
+};
+
+// The program's stderr once it has ended, which it must have done within the time
+// given, with status 1 and one line.
+std::string OneLineAndStatusOne(e2e::ChildProcess& program, const std::string& dir, std::chrono::seconds within)
+{
+    const std::optional<int> status = program.WaitFor(within);
+    const std::string err = e2e::ReadFileText(dir + "/program.err");
+    if (!status) {
+        ADD_FAILURE() << "the program did not end within " << within.count() << " s: " << err;
+        return err;
+    }
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "the program " << e2e::DescribeWaitStatus(*status);
+    EXPECT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
+    return err;
+}
+
+// What a launcher may put in WAYLAND_SOCKET: the line names the variable and its value
+// and says what is wrong with the value, and neither a display name that was never
+// tried nor "Success". A number too large for a file descriptor is not cut down to
+// one (4294967299 would be 3, which the test holds open as a socket), and a file
+// descriptor that is open but no socket is no connection.
+TEST(ProgramGivenABadWaylandSocket, SaysWhatIsWrongWithTheValueOnOneLine)
 {
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
@@ -47,23 +91,78 @@ TEST(ProgramGivenABadWaylandSocket, SaysWhatWasTriedAndWhyOnOneLine)
         const char* value;
         const char* reason;
     };
-    const Case cases[] = {{"99", "Bad file descriptor"}, {"abc", "no file descriptor number"}, {"3x", "no file descriptor number"}};
+    const Case cases[] = {
+        {"99", "file descriptor 99 is not open"},
+        {"abc", "that is no file descriptor number"},
+        {"3x", "that is no file descriptor number"},
+        {"-3", "that is no file descriptor number"},
+        {"", "it is empty, where a file descriptor number belongs"},
+        {"4294967299", "that number is too large for a file descriptor"},
+        {"0", "file descriptor 0 is not a socket"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("WAYLAND_SOCKET=") + c.value);
+        SCOPED_TRACE(std::string("WAYLAND_SOCKET=\"") + c.value + "\"");
         const e2e::ScratchDir dir;
+        SilentPeer peer;
         e2e::ChildProcess program =
-            StartProgram(dir.Path(), {{"WAYLAND_SOCKET", c.value}}, {"WAYLAND_DISPLAY", "DISPLAY"});
-        const std::optional<int> status = program.WaitFor(10s);
-        ASSERT_TRUE(status) << "the program did not end";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "the program " << e2e::DescribeWaitStatus(*status);
-        const std::string err = e2e::ReadFileText(dir.Path() + "/program.err");
-        ASSERT_FALSE(err.empty());
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
-        EXPECT_NE(err.find(std::string("WAYLAND_SOCKET=\"") + c.value + "\""), std::string::npos) << err;
-        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-        for (const char* wrong : {"wayland-0", "wayland-1", "Success", "WAYLAND_DISPLAY is not set", "error:"})
+            StartProgram(dir.Path(), {{"WAYLAND_SOCKET", c.value}}, {"WAYLAND_DISPLAY", "DISPLAY"}, peer.far);
+        const std::string err = OneLineAndStatusOne(program, dir.Path(), 10s);
+        EXPECT_NE(err.find(std::string("WAYLAND_SOCKET=\"") + c.value + "\": " + c.reason), std::string::npos) << err;
+        EXPECT_NE(err.find("DISPLAY is not set"), std::string::npos) << "the X server was not tried: " << err;
+        for (const char* wrong : {"wayland-0", "wayland-1", "Success", "WAYLAND_DISPLAY is not set", "lost the connection",
+                                  "error:"})
             EXPECT_EQ(err.find(wrong), std::string::npos) << "says \"" << wrong << "\": " << err;
     }
+}
+
+// A compositor that accepts the connection and never says a word, reached by name (a
+// socket that listens and never answers) or handed over in WAYLAND_SOCKET: the program
+// gives up after its bound with one line that names it, having tried the X server too.
+TEST(ProgramGivenASilentCompositor, GivesUpWithOneLineNamingIt)
+{
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    for (const bool byName : {true, false}) {
+        SCOPED_TRACE(byName ? "by WAYLAND_DISPLAY" : "by WAYLAND_SOCKET");
+        const e2e::ScratchDir dir;
+        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/wayland-9", dir.Path().c_str());
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << addr.sun_path;
+        ASSERT_EQ(listen(listener, 4), 0);
+        SilentPeer peer;
+        e2e::ChildProcess program =
+            byName ? StartProgram(dir.Path(), {{"XDG_RUNTIME_DIR", dir.Path()}, {"WAYLAND_DISPLAY", "wayland-9"}},
+                                  {"WAYLAND_SOCKET", "DISPLAY"})
+                   : StartProgram(dir.Path(), {{"WAYLAND_SOCKET", "3"}}, {"WAYLAND_DISPLAY", "DISPLAY"}, peer.far);
+        const std::string err = OneLineAndStatusOne(program, dir.Path(), 15s);
+        close(listener);
+        const std::string named = byName ? "'wayland-9'" : "on WAYLAND_SOCKET=3";
+        EXPECT_NE(err.find("the Wayland compositor " + named + " accepted the connection but did not answer in 5 s"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("DISPLAY is not set"), std::string::npos) << "the X server was not tried: " << err;
+    }
+}
+
+// A libwayland-client.so.0 that loads but lacks one function the program calls, found
+// first on the library path: the Wayland backend is refused with the library and the
+// function named, and the X server is tried, all on one line.
+TEST(ProgramGivenAWaylandLibraryLackingAFunction, RefusesItAndTriesTheXServer)
+{
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    const e2e::ScratchDir dir;
+    e2e::ChildProcess program = StartProgram(dir.Path(),
+                                             {{"LD_LIBRARY_PATH", OSTREVAN_LACKING_ONE_DIR},
+                                              {"WAYLAND_DISPLAY", "wayland-9"},
+                                              {"XDG_RUNTIME_DIR", dir.Path()}},
+                                             {"WAYLAND_SOCKET", "DISPLAY"});
+    const std::string err = OneLineAndStatusOne(program, dir.Path(), 10s);
+    EXPECT_NE(err.find("cannot load libwayland-client.so.0: it has no wl_proxy_marshal_flags"), std::string::npos) << err;
+    EXPECT_NE(err.find("DISPLAY is not set"), std::string::npos) << "the X server was not tried: " << err;
 }
 
 // A keymap event claiming more bytes than its file holds: reading the keymap would
@@ -123,13 +222,13 @@ TEST(ProgramOnATinyCompositor, EndsWhenClosedBeforeItsFirstConfigure)
 {
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-    TempDir dir;
+    const e2e::ScratchDir dir;
     const Keymap keymap = DefaultKeymap();
     ASSERT_GT(keymap.size, 0u) << "xkbcommon made no keymap";
     TinyCompositor compositor(keymap, true);
-    e2e::ChildProcess program = StartProgram(dir.path, compositor.ClientEnvironment(), {"WAYLAND_SOCKET", "DISPLAY"});
+    e2e::ChildProcess program = StartProgram(dir.Path(), compositor.ClientEnvironment(), {"WAYLAND_SOCKET", "DISPLAY"});
     const std::optional<int> status = program.WaitFor(10s);
-    const std::string err = e2e::ReadFileText(dir.path + "/program.err");
+    const std::string err = e2e::ReadFileText(dir.Path() + "/program.err");
     ASSERT_TRUE(status) << "the program still waits after the close: " << err;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the program " << e2e::DescribeWaitStatus(*status);
     EXPECT_EQ(err, "");
