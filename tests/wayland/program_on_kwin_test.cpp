@@ -245,11 +245,12 @@ INSTANTIATE_TEST_SUITE_P(Scales, ProgramOnKWinAtScale,
                                            StartScale{"OneAndAHalf", "1.5", 363, 86}, StartScale{"Two", "2", 484, 114}),
                          [](const ::testing::TestParamInfo<StartScale>& info) { return std::string(info.param.name); });
 
-// At a fractional scale, each press one at a time from near the right edge through the
-// wrap and on past it, then the same downwards: after every press the output shows
-// exactly the field, with no strip of the tile where it was. KWin rounds a buffer's
-// damage to its own pixels, and a rectangle that does not start and end where whole
-// logical and whole buffer pixels meet leaves part of the old picture on the screen.
+// At a fractional scale, each press one at a time from near an edge through the wrap
+// and on past it, rightwards, downwards, then back leftwards and upwards through the
+// same edges: after every press the output shows exactly the field, with no strip of
+// the tile where it was. KWin rounds a buffer's damage to its own pixels, and a
+// rectangle that does not start and end where whole logical and whole buffer pixels
+// meet leaves part of the old picture on the screen.
 class ProgramOnKWinAtFractionalScale : public ProgramOnKWinAtScale {};
 
 TEST_P(ProgramOnKWinAtFractionalScale, EveryPressAcrossAnEdgeShowsExactlyTheField)
@@ -262,7 +263,7 @@ TEST_P(ProgramOnKWinAtFractionalScale, EveryPressAcrossAnEdgeShowsExactlyTheFiel
     ASSERT_TRUE(Shows(model, std::string("at scale ") + s.scale, false, true, 10s));
     // Three presses short of the edge, then 24 single ones: across it and beyond.
     const std::size_t toEdge = static_cast<std::size_t>((s.field - s.tile - centre) / 5 - 3);
-    for (const model::Key& key : {model::kRight, model::kDown}) {
+    for (const model::Key& key : {model::kRight, model::kDown, model::kLeft, model::kUp}) {
         ASSERT_TRUE(Type(model, std::vector<Press>(toEdge, {key, 0})));
         ASSERT_TRUE(Shows(model, "near the edge"));
         for (int press = 1; press <= 24; ++press) {
