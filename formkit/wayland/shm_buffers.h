@@ -69,11 +69,10 @@ private:
 // next is drawn, and a third for a compositor that holds two.
 class SurfaceBuffers {
 public:
+    // color: what new memory shows before anything is drawn on it.
     SurfaceBuffers(wl_shm* shm, TColor color) : shm_(shm), fill_(PixelOf(color)) {}
     SurfaceBuffers(const SurfaceBuffers&) = delete;
     SurfaceBuffers& operator=(const SurfaceBuffers&) = delete;
-    // What new memory shows before anything is drawn on it.
-    void SetColor(TColor color) { fill_ = PixelOf(color); }
 
     // A buffer the compositor does not hold, of this size, whose missed rectangles must
     // be drawn again with the new damage (all of a new buffer). Nothing while the

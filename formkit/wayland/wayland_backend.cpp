@@ -11,8 +11,9 @@
 // the form's: the window hands it a free shared-memory buffer of the surface's exact
 // size (shm_buffers.cpp, at most three, each busy while the compositor holds it), first
 // re-exposing what that buffer missed while the others were shown, and commits the
-// damage at most once per frame callback. Buffer and logical pixels are surface_scale.h's; keys come through
-// wayland_keyboard.cpp, their repeat timed by key_repeat.h.
+// damage at most once per frame callback. Buffer and logical pixels are
+// surface_scale.h's; keys come through wayland_keyboard.cpp, their repeat timed by
+// key_repeat.h.
 #include "formkit/errors.h"
 #include "formkit/wayland/wayland.h"
 
