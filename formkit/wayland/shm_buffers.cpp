@@ -64,6 +64,7 @@ void ShmBuffer::Free()
     bytes_ = 0;
     size_ = {};
     busy = false;
+    drawn = 0;
     missed.clear();
 }
 
@@ -98,13 +99,14 @@ void SurfaceBuffers::FreeIdle()
             b.Free();
 }
 
-// A free buffer of the size that missed the least, else any free one made anew.
+// The free buffer of the size that was drawn into last, and so missed the least; else
+// any free one, made anew.
 ShmBuffer* SurfaceBuffers::Acquire(TSize size, std::string& why)
 {
     size_ = size;
     ShmBuffer* pick = nullptr;
     for (ShmBuffer& b : buffers_)
-        if (!b.busy && (!pick || (b.Size() == size && (pick->Size() != size || b.missed.size() < pick->missed.size()))))
+        if (!b.busy && (!pick || (b.Size() == size && (pick->Size() != size || b.drawn > pick->drawn))))
             pick = &b;
     if (!pick)
         return nullptr;
@@ -127,6 +129,7 @@ void SurfaceBuffers::Committed(ShmBuffer& b, std::span<const TRect> damage)
     }
     b.missed.clear();
     b.busy = true;
+    b.drawn = ++commits_;
     FreeIdle();
 }
 

@@ -46,7 +46,8 @@ public:
     std::int32_t Stride() const { return size_.Width * 4; }
 
     bool busy = false;          // the compositor holds it
-    std::vector<TRect> missed;  // drawn into the others since this one was last drawn into
+    std::uint64_t drawn = 0;    // which of the surface's commits it last went with
+    std::vector<TRect> missed;  // drawn into the others since
 
 private:
     std::uint8_t* data_ = nullptr;
@@ -93,7 +94,8 @@ private:
     wl_shm* shm_;
     std::uint32_t fill_;
     std::array<ShmBuffer, 3> buffers_;
-    TSize size_;  // the size last asked for
+    TSize size_;                // the size last asked for
+    std::uint64_t commits_ = 0;
 };
 
 }  // namespace formkit::wayland
