@@ -83,6 +83,8 @@ int main(int argc, char** argv)
         for (const auto& f : std::filesystem::directory_iterator(args["--site"]))
             std::filesystem::copy_file(f.path(), site.Path() + "/" + f.path().filename().string());
         std::filesystem::copy_file(floorPage, site.Path() + "/floor.html");
+        // The floor is all inline, which the policy the driver serves pages with forbids.
+        std::ofstream(site.Path() + "/floor.html.csp") << "default-src 'self'; script-src 'unsafe-inline'; style-src 'unsafe-inline'\n";
 
         model::FieldModel start, moved;
         moved.KeyDown(field::kKeyRight, {});

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The browser backend: a <canvas> on the program's page is the client area. The form
-// paints into a surface in the module's memory; once per animation frame at most the
-// damaged rectangles go to the canvas, each with one putImageData. Keys come from the
-// page's keydown events (web_keys.h), the size from a ResizeObserver on the canvas,
-// which sits in a box the user resizes with the browser's own handle. The page's
-// markup is app/web/index.html; start reading at WebWindow.
+// The browser backend: a <canvas> on the program's page is the client area, in a box
+// the user resizes with the browser's own handle. The form paints into a surface, a
+// second canvas off the page at exactly the field's size (its memory the browser's,
+// given back when it is made smaller); once per animation frame at most the damaged
+// rectangles are copied to the page's canvas, and the first picture at once, as the
+// field shows. Keys come from the field's keydown events (web_keys.h), so they are the
+// program's only while the field has the focus. The layout is scaled once, by the
+// device-pixel ratio as the window opens; the field keeps its pixels after that, and
+// when zoom changes the ratio the browser scales the canvas (WebWatchSize). The page is
+// app/web/index.html, its look ostrevan.css, and its script ostrevan_page.js loads the
+// module; start reading at WebWindow.
 #include "formkit/backend.h"
 #include "formkit/errors.h"
 #include "formkit/web/web_keys.h"
@@ -16,53 +21,65 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <new>
 #include <vector>
 
 namespace formkit {
 
 namespace {
 
-// The page's side: the canvas, its box and the status line. Each returns at once.
+// The page's side: the canvas, the surface, their box and the status line. Each
+// returns at once.
 
-// Finds the canvas and takes its 2D context: 0, else 1 without the field (the box and
-// its canvas), 2 without a 2D context.
+// Finds the canvas and takes its 2D context, and makes the surface (a canvas of its
+// own, off the page): 0, else 1 without the field (the box and its canvas), 2 without
+// a 2D context.
 EM_JS(int, WebAttach, (), {
     var canvas = document.getElementById("field");
     var box = document.getElementById("box");
     if (!canvas || !box || !canvas.getContext)
         return 1;
+    var surface = document.createElement("canvas");
     var context = canvas.getContext("2d", {alpha: false});
-    if (!context)
+    var drawing = surface.getContext("2d", {alpha: false});
+    if (!context || !drawing)
         return 2;
-    Module.field = {canvas: canvas, box: box, context: context};
+    Module.field = {canvas: canvas, box: box, context: context, surface: surface, drawing: drawing};
     return 0;
 });
 
-// The canvas's backing store at width by height device pixels, its box at the same
-// size in CSS pixels (a whole device pixel each, as the ratio allows).
-EM_JS(void, WebSetSize, (int width, int height, double ratio), {
+// The canvas's backing store and the surface at width by height pixels, which clears
+// both.
+EM_JS(void, WebSetSize, (int width, int height), {
     var f = Module.field;
-    f.canvas.width = width;
-    f.canvas.height = height;
-    f.box.style.width = (width / ratio) + "px";
-    f.box.style.height = (height / ratio) + "px";
+    f.canvas.width = f.surface.width = width;
+    f.canvas.height = f.surface.height = height;
 });
 
-// Reports the canvas's size in device pixels whenever its box is resized.
-EM_JS(void, WebObserveSize, (), {
+// The box at width by height of the field's pixels, which are 1 / ratio CSS pixels
+// each.
+EM_JS(void, WebSetBoxSize, (int width, int height, double ratio), {
+    var box = Module.field.box;
+    box.style.width = (width / ratio) + "px";
+    box.style.height = (height / ratio) + "px";
+});
+
+// Watches the box: whenever the user resizes it, its size in the field's pixels goes
+// to formkit_web_resized. The field's pixels are device pixels at ratio; once zoom has
+// changed the page's ratio they are the browser's to scale, so the size is the box's
+// device pixels times ratio over the ratio now. The box grows to maxSide of them at
+// most. The canvas's backing store never sizes the box, so what is set here does not
+// come back as a size.
+EM_JS(void, WebWatchSize, (double ratio, int maxSide), {
     var f = Module.field;
+    f.box.style.maxWidth = f.box.style.maxHeight = (maxSide / ratio) + "px";
     var observer = new ResizeObserver(function(entries) {
         var e = entries[entries.length - 1];
         var size = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
-        var width = size ? size.inlineSize : Math.round(e.contentRect.width * devicePixelRatio);
-        var height = size ? size.blockSize : Math.round(e.contentRect.height * devicePixelRatio);
-        // The box is hidden until the window is shown; its size then is not the field's.
-        if (f.box.hidden || (width === f.canvas.width && height === f.canvas.height))
-            return;
-        f.canvas.width = width;
-        f.canvas.height = height;
-        _formkit_web_resized(width, height);
+        var scale = ratio / devicePixelRatio;
+        var width = Math.round(size ? size.inlineSize * scale : e.contentRect.width * ratio);
+        var height = Math.round(size ? size.blockSize * scale : e.contentRect.height * ratio);
+        if (width !== f.canvas.width || height !== f.canvas.height)
+            _formkit_web_resized(width, height);
     });
     try {
         observer.observe(f.canvas, {box: "device-pixel-content-box"});
@@ -71,15 +88,20 @@ EM_JS(void, WebObserveSize, (), {
     }
 });
 
-// Puts count rectangles (left, top, width, height each) of the surface at pixels,
-// stride pixels a row, on the canvas.
-EM_JS(void, WebPresent, (const void* pixels, int stride, int rows, const int* rects, int count), {
-    var data = new Uint8ClampedArray(HEAPU8.buffer, pixels, stride * rows * 4);
-    var image = new ImageData(data, stride, rows);
-    var context = Module.field.context;
+// Fills a rectangle of the surface with a colour 0x00BBGGRR.
+EM_JS(void, WebFill, (int left, int top, int width, int height, int color), {
+    var drawing = Module.field.drawing;
+    drawing.fillStyle = "rgb(" + (color & 255) + "," + ((color >> 8) & 255) + "," + ((color >> 16) & 255) + ")";
+    drawing.fillRect(left, top, width, height);
+});
+
+// Copies count rectangles (left, top, width, height each) from the surface to the canvas.
+EM_JS(void, WebPresent, (const int* rects, int count), {
+    var f = Module.field;
     for (var i = 0; i < count; ++i) {
         var r = (rects >> 2) + i * 4;
-        context.putImageData(image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+        var x = HEAP32[r], y = HEAP32[r + 1], w = HEAP32[r + 2], h = HEAP32[r + 3];
+        f.context.drawImage(f.surface, x, y, w, h, x, y, w, h);
     }
 });
 
@@ -87,7 +109,7 @@ EM_JS(void, WebSetCaption, (const char* caption), { document.title = UTF8ToStrin
 
 EM_JS(void, WebShow, (), {
     var f = Module.field;
-    f.box.hidden = false;
+    f.box.classList.remove("loading");
     f.canvas.focus({preventScroll: true});
 });
 
@@ -97,7 +119,8 @@ EM_JS(void, WebSay, (const char* line), {
         status.textContent = UTF8ToString(line);
 });
 
-// A canvas's largest side in every current browser, and what the surface may take.
+// A canvas's largest side in every current browser, and what the field may take; the
+// largest field, both sides at it, is the largest canvas area too.
 constexpr std::int32_t kMaxSide = 16384;
 
 TSize Limited(TSize s)
@@ -105,25 +128,18 @@ TSize Limited(TSize s)
     return {std::clamp(s.Width, 0, kMaxSide), std::clamp(s.Height, 0, kMaxSide)};
 }
 
-// The surface: 0xAABBGGRR, which is R, G, B, A in memory as ImageData wants it; a
-// fixed TColor is 0x00BBGGRR.
+// Draws on the surface; a fixed TColor is 0x00BBGGRR.
 class SurfaceCanvas final : public Canvas {
 public:
-    SurfaceCanvas(std::vector<std::uint32_t>& pixels, std::int32_t stride) : pixels_(pixels), stride_(stride) {}
-
     void FillRect(const TRect& r, TColor c) override
     {
-        const std::uint32_t px = ResolveClassicColor(c) | 0xFF000000u;
-        for (std::int64_t y = r.Top; y < r.Bottom; ++y) {
-            std::uint32_t* row = pixels_.data() + y * stride_;
-            std::fill(row + r.Left, row + r.Right, px);
-        }
+        WebFill(static_cast<int>(r.Left), static_cast<int>(r.Top), static_cast<int>(r.Width()),
+                static_cast<int>(r.Height()), static_cast<int>(ResolveClassicColor(c)));
     }
-
-private:
-    std::vector<std::uint32_t>& pixels_;
-    std::int32_t stride_;
 };
+
+// The keys go to the field while it has the focus.
+constexpr const char* kField = "#field";
 
 class WebWindow;
 WebWindow* theWindow = nullptr;  // the page holds one canvas, so one window
@@ -151,14 +167,14 @@ public:
     WebWindow(const WindowSpec& spec, WindowEvents& events, double ratio) : events_(events), ratio_(ratio)
     {
         SetCaption(spec.caption);
-        WebObserveSize();
-        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnKeyDown);
+        WebWatchSize(ratio_, kMaxSide);
+        emscripten_set_keydown_callback(kField, this, true, OnKeyDown);
         theWindow = this;
     }
 
     ~WebWindow() override
     {
-        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+        emscripten_set_keydown_callback(kField, nullptr, true, nullptr);
         theWindow = nullptr;
     }
 
@@ -169,7 +185,7 @@ public:
     TSize SetClientSize(TSize client) override
     {
         client = Limited(client);
-        WebSetSize(client.Width, client.Height, ratio_);
+        WebSetBoxSize(client.Width, client.Height, ratio_);
         Resized(client);
         return client;
     }
@@ -179,40 +195,34 @@ public:
 
     void SetCaption(const std::string& caption) override { WebSetCaption(caption.c_str()); }
 
+    // Paints at the next animation frame; nothing until the field shows.
     void Invalidate() override
     {
-        if (frameRequested_)
+        if (!shown_ || frameRequested_)
             return;
         frameRequested_ = true;
         emscripten_request_animation_frame(OnFrame, this);
     }
 
+    // The first picture is painted at once, in the frame the module starts in.
     void Show() override
     {
         WebShow();
-        Invalidate();
+        shown_ = true;
+        Paint();
     }
 
-    // The box was resized: the canvas has been made this size, and so cleared.
+    // The field is to be this size: the canvas and the surface are made that size,
+    // and so cleared.
     void Resized(TSize client)
     {
         client = Limited(client);
         exposeAll_ = true;
-        if (client == client_) {
-            Invalidate();
-            return;
+        if (client != client_) {
+            client_ = client;
+            WebSetSize(client_.Width, client_.Height);
+            events_.ClientResized(client_);
         }
-        client_ = client;
-        if (const auto grown = FittedSurface(surface_, client_)) {
-            try {
-                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(grown->Width) * grown->Height);
-                pixels_.swap(pixels);
-                surface_ = *grown;
-            } catch (const std::bad_alloc&) {
-                // The old surface stays; the form paints what fits in it.
-            }
-        }
-        events_.ClientResized(client_);
         Invalidate();
     }
 
@@ -225,16 +235,15 @@ public:
             exposeAll_ = false;
             events_.Exposed({0, 0, client_.Width, client_.Height});
         }
-        SurfaceCanvas canvas(pixels_, surface_.Width);
-        const Painted painted = events_.PaintDamage(canvas, surface_);
+        SurfaceCanvas canvas;
+        const Painted painted = events_.PaintDamage(canvas, client_);
         frameRequested_ = false;
         rects_.clear();
         for (const TRect& r : painted.rects)
             rects_.insert(rects_.end(), {static_cast<int>(r.Left), static_cast<int>(r.Top),
                                          static_cast<int>(r.Width()), static_cast<int>(r.Height())});
         if (!rects_.empty())
-            WebPresent(pixels_.data(), surface_.Width, surface_.Height, rects_.data(),
-                       static_cast<int>(painted.rects.size()));
+            WebPresent(rects_.data(), static_cast<int>(painted.rects.size()));
     }
 
 private:
@@ -244,23 +253,22 @@ private:
         return EM_FALSE;
     }
 
-    // Every press and auto-repeat is a key-down; the result says whether the
-    // browser's own action for it is cancelled.
+    // Every press and auto-repeat on the field is a key-down; the result says whether
+    // the browser's own action for it is cancelled.
     static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* self)
     {
         const web::KeyEvent event{e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0};
         const Word key = web::KeyFromEvent(event);
         const TShiftState shift = web::ShiftFromEvent(event, key);
         FromBrowser([&] { static_cast<WebWindow*>(self)->events_.KeyDown(key, shift); });
-        return web::TakesKey(key, shift) ? EM_TRUE : EM_FALSE;
+        return web::TakesKey(key) ? EM_TRUE : EM_FALSE;
     }
 
     WindowEvents& events_;
-    double ratio_;
+    double ratio_;  // the device pixels to a CSS pixel as the window opened
     TSize client_;
-    TSize surface_;
-    std::vector<std::uint32_t> pixels_;
     std::vector<int> rects_;
+    bool shown_ = false;
     bool frameRequested_ = false;
     bool exposeAll_ = false;
 };
@@ -281,7 +289,7 @@ public:
     // A page cannot close itself: the program stops taking keys and says it has ended.
     void Quit(int status) override
     {
-        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+        emscripten_set_keydown_callback(kField, nullptr, true, nullptr);
         char line[64];
         std::snprintf(line, sizeof line, "Ostrevan has ended (status %d).", status);
         WebSay(line);

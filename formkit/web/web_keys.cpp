@@ -105,11 +105,6 @@ TShiftState ShiftFromEvent(const KeyEvent& e, Word key)
     return s;
 }
 
-bool TakesKey(Word key, TShiftState shift)
-{
-    if (key >= VK_LEFT && key <= VK_DOWN)
-        return true;
-    return key == VK_TAB && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
-}
+bool TakesKey(Word key) { return key >= VK_LEFT && key <= VK_DOWN; }
 
 }  // namespace formkit::web

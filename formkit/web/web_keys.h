@@ -31,9 +31,9 @@ Word KeyFromEvent(const KeyEvent& e);
 TShiftState ShiftFromEvent(const KeyEvent& e, Word key);
 
 // Whether the browser's own action for the press is cancelled: the arrows, whatever
-// is held (so the page does not scroll and Alt+Left does not go back), and the Tab
-// and Shift+Tab the form keeps (so the focus stays on the field). Every other key is
-// passed on to the browser once the form has seen it.
-bool TakesKey(Word key, TShiftState shift);
+// is held (so the page does not scroll and Alt+Left does not go back). Every other key
+// is passed on to the browser once the form has seen it: Tab and Shift+Tab move the
+// focus on through the page, as they do from any of its controls.
+bool TakesKey(Word key);
 
 }  // namespace formkit::web

@@ -133,13 +133,25 @@ void BrowserSession::Drag(int dx, int dy) { Command("drag " + std::to_string(dx)
 model::Picture BrowserSession::Grab()
 {
     const std::string file = dir_.Path() + "/grab" + std::to_string(grabs_++ % 2) + ".raw";
-    const std::string size = Command("grab " + file);
+    return ReadPicture("grab " + file, file);
+}
+
+model::Picture BrowserSession::Shot(const std::string& id, int margin)
+{
+    const std::string file = dir_.Path() + "/shot.raw";
+    return ReadPicture("shot " + id + " " + std::to_string(margin) + " " + file, file);
+}
+
+// Runs a command that writes a picture to file and answers with its size.
+model::Picture BrowserSession::ReadPicture(const std::string& command, const std::string& file)
+{
+    const std::string size = Command(command);
     const int width = std::stoi(size), height = std::stoi(size.substr(size.find(' ') + 1));
     model::Picture p(width, height, 0);
     std::ifstream in(file, std::ios::binary);
     in.read(reinterpret_cast<char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size() * 4));
     if (!in)
-        throw std::runtime_error("the grab " + file + " is shorter than " + size);
+        throw std::runtime_error("the picture " + file + " is shorter than " + size);
     return p;
 }
 

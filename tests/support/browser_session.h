@@ -52,6 +52,8 @@ public:
     void Drag(int dx, int dy);
     // The field's pixels once everything typed is painted.
     model::Picture Grab();
+    // The pixels of the element with this id and margin CSS pixels around it.
+    model::Picture Shot(const std::string& id, int margin);
     // The page's state line (JSON): url, title, history, scroll, focus, status, console.
     std::string State() { return Command("state"); }
     // The driver's and the browser's own output so far, for failure messages.
@@ -62,6 +64,8 @@ private:
     e2e::ScratchDir dir_;
     e2e::ChildProcess driver_;
     int link_ = -1;
+    model::Picture ReadPicture(const std::string& command, const std::string& file);
+
     std::string buffered_;
     std::string version_;
     int grabs_ = 0;

@@ -24,14 +24,21 @@ const options = { serve: null, scale: "1", browser: "chrome", fd: "3", window: "
 for (let i = 2; i + 1 < process.argv.length; i += 2)
     options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
 
-// The folder, served as a static web server would, with the types a browser checks.
+// The folder, served as a static web server would, with the types a browser checks and
+// a strict content policy: nothing inline, nothing from elsewhere. Files beside a file
+// change how it is served: NAME.drop breaks the connection (no answer at all),
+// NAME.stall sends the headers and half the body and then nothing, NAME.type holds
+// the content type to send and NAME.csp the policy. Every request is counted by path.
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".ico": "image/x-icon" };
+                ".ico": "image/x-icon", ".css": "text/css" };
+const strictPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
+const served = {};
 function Serve(root) {
+    const Beside = (file, what) => fs.existsSync(file + what) ? fs.readFileSync(file + what, "utf8").trim() : null;
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
         const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
-        // A file with a ".drop" beside it is a connection that breaks: no answer at all.
+        served[name] = (served[name] || 0) + 1;
         if (fs.existsSync(file + ".drop")) {
             request.socket.destroy();
             return;
@@ -40,8 +47,14 @@ function Serve(root) {
             response.writeHead(404).end();
             return;
         }
-        response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+        response.writeHead(200, { "Content-Type": Beside(file, ".type") || types[path.extname(file)] || "application/octet-stream",
+                                  "Content-Security-Policy": Beside(file, ".csp") || strictPolicy,
                                   "Cache-Control": "no-store" });
+        if (fs.existsSync(file + ".stall")) {
+            const body = fs.readFileSync(file);
+            response.write(body.subarray(0, body.length >> 1));
+            return;
+        }
         fs.createReadStream(file).pipe(response);
     });
     return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
@@ -127,19 +140,21 @@ const modifierKeys = {
 
 let browser, page, cdp, server, watch;
 
-// Runs in the page from its first line: counts the canvas's putImageData calls, and
+// Runs in the page from its first line: counts the copies to the field's canvas, and
 // the animation frames in which any were made.
 function CountPuts() {
     const counts = window.putCounts = { puts: 0, frames: 0 };
     let frame = 0, counted = -1;
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function(...args) {
-        counts.puts++;
-        if (counted !== frame) {
-            counted = frame;
-            counts.frames++;
+    const draw = CanvasRenderingContext2D.prototype.drawImage;
+    CanvasRenderingContext2D.prototype.drawImage = function(...args) {
+        if (this.canvas.id === "field") {
+            counts.puts++;
+            if (counted !== frame) {
+                counted = frame;
+                counts.frames++;
+            }
         }
-        return put.apply(this, args);
+        return draw.apply(this, args);
     };
     const next = () => requestAnimationFrame(() => { ++frame; next(); });
     next();
@@ -152,7 +167,7 @@ function Checker(first) {
     const watch = window.benchWatch = { loaded: -1, latency: -1, want: first, keyAt: -1 };
     function Holds(want) {
         const canvas = document.getElementById("field"), box = document.getElementById("box");
-        if (!canvas || (box && box.hidden) || canvas.width * canvas.height !== want.length)
+        if (!canvas || (box && box.classList.contains("loading")) || canvas.width * canvas.height !== want.length)
             return false;
         const d = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
         for (let i = 0; i < want.length; ++i)
@@ -237,12 +252,14 @@ const commands = {
     async open(where) {
         await EnsurePage();
         consoleLines.length = 0;
+        for (const name in served)
+            delete served[name];
         await page.goto(where.startsWith("file:") ? where : `http://127.0.0.1:${server.address().port}/${where}`);
         await page.waitForFunction(() => {
             const box = document.getElementById("box"), status = document.getElementById("status");
             const field = document.getElementById("field");
-            return (field && !(box && box.hidden)) || (status && status.textContent);
-        }, { timeout: 10000 });
+            return (field && box && !box.classList.contains("loading")) || (status && status.textContent);
+        }, { timeout: 15000 });
         await Settle();
         return "ok";
     },
@@ -317,9 +334,11 @@ const commands = {
                      status: (document.getElementById("status") || {}).textContent || "",
                      canvas: canvas ? [canvas.width, canvas.height] : [], ratio: devicePixelRatio,
                      puts: window.putCounts ? window.putCounts.puts : -1,
-                     putFrames: window.putCounts ? window.putCounts.frames : -1 };
+                     putFrames: window.putCounts ? window.putCounts.frames : -1,
+                     memory: window.Module && Module.HEAP8 ? Module.HEAP8.length : -1 };
         });
         s.pages = (await browser.pages()).length;
+        s.served = served;
         s.console = consoleLines;
         return "ok " + JSON.stringify(s);
     },
@@ -356,6 +375,66 @@ const commands = {
         await KeyEvent("up", { code, key, vk: Number(vk) }, 0);
         await page.waitForFunction(() => window.benchWatch.latency >= 0, { timeout: 10000, polling: 5 });
         return "ok " + (await page.evaluate(() => window.benchWatch.latency));
+    },
+    // zoom in|out|reset: Ctrl+plus, Ctrl+minus or Ctrl+0, as the browser takes them from
+    // the keyboard (chromium), then waits for the page to have the new ratio.
+    async zoom(how) {
+        const k = { in: { code: "Equal", key: "=", vk: 187 }, out: { code: "Minus", key: "-", vk: 189 },
+                    reset: { code: "Digit0", key: "0", vk: 48 } }[how];
+        const before = await page.evaluate(() => devicePixelRatio);
+        await KeyEvent("down", k, 2);
+        await KeyEvent("up", k, 2);
+        await page.waitForFunction(r => devicePixelRatio !== r, { timeout: 5000 }, before).catch(() => {});
+        await Settle();
+        await Settle();
+        return "ok " + (await page.evaluate(() => devicePixelRatio));
+    },
+    // touch: from here on the page has a touch screen and no fine pointer (chromium's
+    // touch emulation); the page is loaded again to lay itself out for it.
+    async touch() {
+        await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+        await cdp.send("Emulation.setEmitTouchEventsForMouse", { enabled: true, configuration: "mobile" });
+        return "ok " + (await page.evaluate(() => matchMedia("(pointer: coarse)").matches));
+    },
+    // hold ID MS: touches the middle of the element, lifts the finger MS milliseconds
+    // later (0: a tap).
+    async hold(id, ms) {
+        const r = await page.evaluate(id => {
+            const b = document.getElementById(id).getBoundingClientRect();
+            return { x: b.x + b.width / 2, y: b.y + b.height / 2, width: b.width };
+        }, id);
+        if (!r.width)
+            throw new Error("#" + id + " does not show");
+        await page.touchscreen.touchStart(r.x, r.y);
+        await new Promise(done => setTimeout(done, Number(ms)));
+        await page.touchscreen.touchEnd();
+        await Settle();
+        return "ok";
+    },
+    // forced: the page in forced colours, as a high-contrast theme has it.
+    async forced() {
+        await page.emulateMediaFeatures([{ name: "forced-colors", value: "active" }]);
+        await Settle();
+        return "ok " + (await page.evaluate(() => matchMedia("(forced-colors: active)").matches));
+    },
+    // shot ID MARGIN FILE: the pixels of the element and MARGIN CSS pixels around it, as
+    // grab writes them; answers with the size in device pixels.
+    async shot(id, margin, file) {
+        await Settle();
+        const r = await page.evaluate((id, m) => {
+            const b = document.getElementById(id).getBoundingClientRect();
+            return { x: b.x - m, y: b.y - m, width: b.width + 2 * m, height: b.height + 2 * m };
+        }, id, Number(margin));
+        const picture = DecodePng(Buffer.from(await page.screenshot({ clip: r, type: "png", captureBeyondViewport: true })));
+        fs.writeFileSync(file, picture.pixels);
+        return `ok ${picture.width} ${picture.height}`;
+    },
+    // named ID: the element as assistive technology has it, one line of JSON: its role,
+    // name and description (chromium's accessibility tree).
+    async named(id) {
+        const node = await page.$("#" + id);
+        const a = await page.accessibility.snapshot({ root: node, interestingOnly: false });
+        return "ok " + JSON.stringify({ role: a.role, name: a.name, description: a.description || "" });
     },
     async quit() {
         return "ok";

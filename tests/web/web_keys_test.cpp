@@ -88,25 +88,21 @@ TEST(WebKeys, ModifiersComeFromTheEventWithAModifiersOwnFlag)
     }
 }
 
-TEST(WebKeys, TheArrowsAndTheFormsTabsAreTakenFromTheBrowser)
+// The arrows are the program's whatever is held (Alt+Left would go back); everything
+// else, Tab and Shift+Tab too, keeps the browser's own action.
+TEST(WebKeys, OnlyTheArrowsAreTakenFromTheBrowser)
 {
-    const TShiftState none, shift = TShiftState() << ssShift, ctrl = TShiftState() << ssCtrl,
-                            alt = TShiftState() << ssAlt;
     const struct {
         const char* name;
         Word key;
-        TShiftState shift;
         bool taken;
     } cases[] = {
-        {"Left", VK_LEFT, none, true},        {"Alt+Left (the browser's back)", VK_LEFT, alt, true},
-        {"Ctrl+Up", VK_UP, ctrl, true},       {"Shift+Right", VK_RIGHT, shift, true},
-        {"Down", VK_DOWN, none, true},        {"Tab", VK_TAB, none, true},
-        {"Shift+Tab", VK_TAB, shift, true},   {"Ctrl+Tab is no form's", VK_TAB, ctrl, false},
-        {"Alt+Tab is no form's", VK_TAB, alt, false},
-        {"Home", VK_HOME, none, false},       {"Space", VK_SPACE, none, false},
-        {"F5", VK_F1 + 4, none, false},       {"a letter", 'A', ctrl, false},
-        {"Ctrl alone", VK_CONTROL, ctrl, false},
+        {"Left", VK_LEFT, true},   {"Up", VK_UP, true},     {"Right", VK_RIGHT, true},
+        {"Down", VK_DOWN, true},   {"Tab, which leaves the field", VK_TAB, false},
+        {"Home", VK_HOME, false},  {"Space", VK_SPACE, false},
+        {"F5", VK_F1 + 4, false},  {"a letter", 'A', false},
+        {"Ctrl alone", VK_CONTROL, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TakesKey(c.key, c.shift), c.taken) << c.name;
+        EXPECT_EQ(TakesKey(c.key), c.taken) << c.name;
 }

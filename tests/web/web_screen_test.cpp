@@ -7,14 +7,17 @@
 // handle; then what only a page has: the ratio of device pixels, the browser's own
 // actions for keys, the focus, and the line a page that cannot start shows.
 #include "browser_session.h"
+#include "json.h"
 #include "screen_cases.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace web {
@@ -38,6 +41,15 @@ std::string Field(const std::string& json, const std::string& name)
     else
         end = json.find_first_of(",}", end);
     return json.substr(at + key.size(), end - at - key.size());
+}
+
+// The strings of a JSON array in the state line.
+std::vector<std::string> Strings(const std::string& json, const std::string& name)
+{
+    std::vector<std::string> v;
+    for (const wl::Json& item : wl::Json::Parse(json)[name].Items())
+        v.push_back(item.String());
+    return v;
 }
 
 bool HasFirefox() { return std::system("command -v firefox-esr >/dev/null 2>&1 || command -v firefox >/dev/null 2>&1") == 0; }
@@ -242,10 +254,10 @@ TEST_P(EachBrowser, AtTwiceTheDevicePixelsTheLayoutIsScaled)
 }
 
 // The keys the program takes are its own: no arrow, with whatever held, scrolls the
-// page or goes back in its history (Alt+Left would), and Tab and Shift+Tab leave the
-// focus on the field. The browser's window is smaller than the page, so that there is
-// a page to scroll, as Space, which the program passes on, then does. Chromium only:
-// its keys carry native key codes, so that its own actions follow them as a user's.
+// page or goes back in its history (Alt+Left would). The browser's window is smaller
+// than the page, so that there is a page to scroll, as Space, which the program passes
+// on, then does. In chromium the keys carry native key codes, so that its own actions
+// follow them as a user's.
 TEST_P(EachBrowser, ThePageDoesNotActOnTheKeysTheProgramTakes)
 {
     // Firefox's screenshots stop at the viewport, which must hold the field.
@@ -260,16 +272,12 @@ TEST_P(EachBrowser, ThePageDoesNotActOnTheKeysTheProgramTakes)
             browser_->Press(arrow, 1, mods);
             HandlerGets(model, arrow, mods);
         }
-    browser_->Press(kTab, 1, kNoModifier);
-    browser_->Press(kTab, 1, kShift);
-    HandlerGets(model, kTab, kNoModifier);
-    HandlerGets(model, kTab, kShift);
     browser_->Command("wait 600");  // keyboard scrolling is animated
     const std::string after = browser_->State();
     for (const char* field : {"url", "history", "scrollX", "scrollY", "hidden", "focus"})
         EXPECT_EQ(Field(after, field), Field(before, field)) << field << "\n  before: " << before << "\n  after: " << after;
     EXPECT_EQ(Field(after, "focus"), "\"field\"") << after;
-    ExpectPicture(model, "after the arrows with every modifier set, and the tabs");
+    ExpectPicture(model, "after the arrows with every modifier set");
 
     browser_->Press(kSpace, 1, kNoModifier);
     HandlerGets(model, kSpace, kNoModifier);
@@ -278,26 +286,79 @@ TEST_P(EachBrowser, ThePageDoesNotActOnTheKeysTheProgramTakes)
     EXPECT_NE(Field(scrolled, "scrollY"), "0") << "Space, which the program passes on, should scroll: " << scrolled;
 }
 
-// A page that cannot start says why in one line on the page and in the console: its
-// module missing from the folder (the server answers 404), or its connection broken
-// (no answer at all).
-TEST_F(BrowserTest, APageThatCannotStartSaysWhyInOneLine)
+// The built page's folder copied into dir, to be changed there.
+void CopySite(const std::string& dir)
 {
-    for (const char* how : {"missing", "dropped"}) {
+    for (const auto& f : std::filesystem::directory_iterator(SiteDir()))
+        std::filesystem::copy_file(f.path(), dir + "/" + f.path().filename().string());
+}
+
+// Every way the page's files can fail to arrive says why in one plain line on the
+// page, and the same line is all the page writes to the console, beside the browser's
+// own note of a failed request: no raw error, no uncaught exception, and the module
+// asked for once. A download that stalls says so within seconds. A module served under
+// another type than WebAssembly's still runs, and the console stays clean.
+TEST_P(EachBrowser, APageThatCannotStartSaysWhyInOneLine)
+{
+    const std::string wasm = "/ostrevan.wasm";
+    const struct {
+        const char* name;
+        const char* file;    // changed in the copy of the site
+        const char* beside;  // written beside it (the server's hints), or "" to remove it
+        const char* text;    // what the beside file holds
+        const char* says;    // in the status line; "" for none
+    } cases[] = {
+        {"ostrevan.js missing", "ostrevan.js", "", "", "could not load http://"},
+        {"ostrevan.wasm missing", "ostrevan.wasm", "", "", "the server answered 404"},
+        {"the connection breaks", "ostrevan.wasm", ".drop", "", "(the connection failed)"},
+        {"the download stalls", "ostrevan.wasm", ".stall", "", "stalled: no data for 5 s"},
+        {"the module cut short", "ostrevan.wasm", "half", "", "is not a whole WebAssembly module (cut short or damaged)"},
+        {"a policy without wasm-unsafe-eval", "index.html", ".csp", "default-src 'self'; style-src 'self'",
+         "the page's Content-Security-Policy forbids WebAssembly: its script-src needs 'wasm-unsafe-eval'"},
+        {"the module served as plain bytes", "ostrevan.wasm", ".type", "application/octet-stream", ""},
+    };
+    for (const auto& c : cases) {
         e2e::ScratchDir site;
-        for (const char* file : {"index.html", "ostrevan.js", "ostrevan.ico", "ostrevan.wasm"})
-            std::filesystem::copy_file(SiteDir() + "/" + file, site.Path() + "/" + file);
-        if (std::string(how) == "missing")
-            std::filesystem::remove(site.Path() + "/ostrevan.wasm");
+        CopySite(site.Path());
+        const std::string file = site.Path() + "/" + c.file;
+        if (std::string(c.beside).empty())
+            std::filesystem::remove(file);
+        else if (std::string(c.beside) == "half")
+            std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
         else
-            std::ofstream(site.Path() + "/ostrevan.wasm.drop");
-        browser_ = std::make_unique<BrowserSession>(kPlaces, site.Path());
-        browser_->Open();
+            std::ofstream(file + c.beside) << c.text;
+        browser_ = std::make_unique<BrowserSession>(kPlaces, site.Path(), 1, GetParam());
+        try {
+            browser_->Open();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what() << "\n  " << browser_->State();
+            continue;
+        }
         const std::string state = browser_->State();
         const std::string status = Field(state, "status");
-        EXPECT_EQ(status.rfind("\"ostrevan: could not load ", 0), 0u) << how << ": " << state;
-        EXPECT_NE(status.find("ostrevan.wasm"), std::string::npos) << how << ": " << state;
-        EXPECT_NE(Field(state, "console"), "[]") << how << ": " << state;
+        if (*c.says) {
+            EXPECT_EQ(status.rfind("\"ostrevan: ", 0), 0u) << c.name << ": " << state;
+            EXPECT_NE(status.find(c.says), std::string::npos) << c.name << ": " << state;
+            EXPECT_EQ(status.find_first_of("\n\\"), std::string::npos) << c.name << ": one line: " << state;
+            // The line once, and nothing else but the browser's own notes of a failed
+            // request or a refusal of its policy.
+            const std::string line = status.substr(1, status.size() - 2);
+            const std::vector<std::string> lines = Strings(state, "console");
+            for (const std::string& entry : lines)
+                EXPECT_TRUE(entry == "error: " + line || entry.find("Failed to load resource") != std::string::npos ||
+                            entry.find("Content Security Policy") != std::string::npos ||
+                            entry.find("Content-Security-Policy") != std::string::npos)
+                    << c.name << ": the console holds more than the line: " << entry << "\n  " << state;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "error: " + line), 1) << c.name << ": " << state;
+        } else {
+            ExpectPicture(FieldModel{}, c.name);
+            EXPECT_EQ(status, "\"\"") << c.name << ": " << state;
+            EXPECT_EQ(Field(state, "console"), "[]") << c.name << ": " << state;
+        }
+        // A connection that breaks is tried again by the browser itself.
+        if (std::string(c.beside) != ".drop") {
+            EXPECT_LE(std::stoi("0" + Field(state.substr(state.find("\"served\":")), wasm)), 1) << c.name << ": " << state;
+        }
         browser_.reset();
     }
 }
@@ -306,13 +367,12 @@ TEST_F(BrowserTest, APageThatCannotStartSaysWhyInOneLine)
 TEST_F(BrowserTest, APageWithoutItsFieldSaysSo)
 {
     e2e::ScratchDir site;
-    for (const char* file : {"ostrevan.js", "ostrevan.ico", "ostrevan.wasm"})
-        std::filesystem::copy_file(SiteDir() + "/" + file, site.Path() + "/" + file);
+    CopySite(site.Path());
     std::string page = e2e::ReadFileText(SiteDir() + "/index.html");
     const std::size_t canvas = page.find("<canvas");
     ASSERT_NE(canvas, std::string::npos);
     page.erase(canvas, page.find("</canvas>") + 9 - canvas);
-    std::ofstream(site.Path() + "/index.html") << page;
+    std::ofstream(site.Path() + "/index.html", std::ios::trunc) << page;
     browser_ = std::make_unique<BrowserSession>(kPlaces, site.Path());
     browser_->Open();
     const std::string state = browser_->State();
