@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The page's script, run before ostrevan.js: it fetches ostrevan.wasm for the module
-// (at once, while ostrevan.js still loads), says on the status line in one plain line
+// The page's script, run as the page's head is read, before ostrevan.js: it fetches
+// ostrevan.wasm for the module (at once, while the page and ostrevan.js still load), says on the status line in one plain line
 // why the program cannot start when it cannot, and turns the arrow buttons of a touch
 // screen into key-downs on the field. What the program itself writes goes to the
 // console, and a failure it reports shows on the page too, the first line only.
@@ -16,10 +16,14 @@ var Module = (function() {
             status.textContent = text;
     }
 
-    // A failure to start: its one line on the page and in the console.
+    // A failure to start: its one line on the page and in the console, and the field
+    // no longer loading.
     function Fail(text) {
         console.error("ostrevan: " + text);
         Say("ostrevan: " + text);
+        var box = document.getElementById("box");
+        if (box)
+            box.classList.remove("loading");
     }
 
     // Why the module could not be made from what was fetched, in the user's words.
@@ -72,8 +76,12 @@ var Module = (function() {
             }
             return Read();
         });
+        // Compiled as soon as they are all here, while ostrevan.js may still load; a
+        // failure is said once the module asks for them.
+        var compiled = bytes.then(function(b) { return WebAssembly.compile(b); });
+        compiled.catch(function() {});
         return {
-            bytes: bytes,
+            compiled: compiled,
             // Why the fetch or the compilation failed, once it has.
             why: function(e) {
                 clearTimeout(timer);
@@ -146,7 +154,7 @@ var Module = (function() {
             button.addEventListener("contextmenu", function(e) { e.preventDefault(); });
         });
     }
-    Arrows();
+    addEventListener("DOMContentLoaded", Arrows);
 
     return {
         print: function(text) { console.log(text); },
@@ -159,12 +167,15 @@ var Module = (function() {
         onAbort: function(what) {
             Say("ostrevan: " + (wasm ? "the program stopped: " + what : "this browser cannot run WebAssembly"));
         },
-        // The module is made from the fetch above; a failure is said here, and the
-        // module then never runs.
+        // The module is made from the fetch above; a failure to make it is said here,
+        // and the module then never runs. The program runs within done, whose own
+        // failures are not this handler's.
         instantiateWasm: function(imports, done) {
             started = true;
-            wasm.bytes.then(function(bytes) {
-                return WebAssembly.instantiate(bytes, imports);
+            wasm.compiled.then(function(module) {
+                return WebAssembly.instantiate(module, imports).then(function(instance) {
+                    return {instance: instance, module: module};
+                });
             }).then(function(made) {
                 done(made.instance, made.module);
             }, function(e) {

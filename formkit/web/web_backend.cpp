@@ -32,12 +32,14 @@ namespace {
 
 // Finds the canvas and takes its 2D context, and makes the surface (a canvas of its
 // own, off the page): 0, else 1 without the field (the box and its canvas), 2 without
-// a 2D context.
+// a 2D context. The canvas fills its box whatever its backing store holds, even where
+// the page's style sheet is refused, so that the field's size is the box's alone.
 EM_JS(int, WebAttach, (), {
     var canvas = document.getElementById("field");
     var box = document.getElementById("box");
     if (!canvas || !box || !canvas.getContext)
         return 1;
+    canvas.style.width = canvas.style.height = "100%";
     var surface = document.createElement("canvas");
     var context = canvas.getContext("2d", {alpha: false});
     var drawing = surface.getContext("2d", {alpha: false});

@@ -141,14 +141,16 @@ const modifierKeys = {
 let browser, page, cdp, server, watch;
 
 // Runs in the page from its first line: counts the copies to the field's canvas, and
-// the animation frames in which any were made.
+// the animation frames in which any were made; notes whether the first copy was made
+// in an animation frame's callback, and adds up how far the page's layout shifted.
 function CountPuts() {
-    const counts = window.putCounts = { puts: 0, frames: 0 };
-    let frame = 0, counted = -1;
+    const counts = window.putCounts = { puts: 0, frames: 0, firstInFrame: null, shift: 0 };
+    let frame = 0, counted = -1, inFrame = false;
     const draw = CanvasRenderingContext2D.prototype.drawImage;
     CanvasRenderingContext2D.prototype.drawImage = function(...args) {
         if (this.canvas.id === "field") {
-            counts.puts++;
+            if (counts.puts++ === 0)
+                counts.firstInFrame = inFrame;
             if (counted !== frame) {
                 counted = frame;
                 counts.frames++;
@@ -156,8 +158,20 @@ function CountPuts() {
         }
         return draw.apply(this, args);
     };
-    const next = () => requestAnimationFrame(() => { ++frame; next(); });
+    const request = window.requestAnimationFrame;
+    window.requestAnimationFrame = callback => request.call(window, time => {
+        inFrame = true;
+        try {
+            callback(time);
+        } finally {
+            inFrame = false;
+        }
+    });
+    const next = () => request.call(window, () => { ++frame; next(); });
     next();
+    if (PerformanceObserver.supportedEntryTypes.includes("layout-shift"))
+        new PerformanceObserver(list => list.getEntries().forEach(e => { counts.shift += e.value; }))
+            .observe({ type: "layout-shift", buffered: true });
 }
 
 // Runs in the page from its first line (the benchmark's watch): after every frame it
@@ -239,11 +253,17 @@ async function Settle() {
     await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
-async function FieldRect() {
-    return page.evaluate(() => {
-        const r = document.getElementById("field").getBoundingClientRect();
-        return { x: r.x, y: r.y, width: r.width, height: r.height };
-    });
+// The element's box and margin CSS pixels around it, as a shot's clip takes it: in
+// the page's coordinates, and under zoom (chromium) in the larger pixels of the page
+// unzoomed, so that the shot holds what the screen shows.
+async function PageRect(id, margin) {
+    const r = await page.evaluate((id, m) => {
+        const b = document.getElementById(id).getBoundingClientRect();
+        return { x: b.x - m + scrollX, y: b.y - m + scrollY, width: b.width + 2 * m, height: b.height + 2 * m,
+                 ratio: devicePixelRatio };
+    }, id, margin);
+    const zoom = cdp ? r.ratio / Number(options.scale) : 1;
+    return { x: r.x * zoom, y: r.y * zoom, width: r.width * zoom, height: r.height * zoom };
 }
 
 const commands = {
@@ -258,8 +278,17 @@ const commands = {
         await page.waitForFunction(() => {
             const box = document.getElementById("box"), status = document.getElementById("status");
             const field = document.getElementById("field");
-            return (field && box && !box.classList.contains("loading")) || (status && status.textContent);
+            return (field && !(box && box.classList.contains("loading"))) || (status && status.textContent);
         }, { timeout: 15000 });
+        await Settle();
+        return "ok";
+    },
+    // opennow PATH: opens the served page and answers as soon as it has loaded, before
+    // the program may have started.
+    async opennow(where) {
+        await EnsurePage();
+        consoleLines.length = 0;
+        await page.goto(`http://127.0.0.1:${server.address().port}/${where}`);
         await Settle();
         return "ok";
     },
@@ -297,24 +326,21 @@ const commands = {
     // FILE once what was typed is painted; answers with the size in device pixels.
     async grab(file) {
         await Settle();
-        const r = await FieldRect();
-        // Over BiDi (Firefox) a shot beyond the viewport takes the page's coordinates.
-        if (!cdp) {
-            const scroll = await page.evaluate(() => [window.scrollX, window.scrollY]);
-            r.x += scroll[0];
-            r.y += scroll[1];
-        }
+        const r = await PageRect("field", 0);
         const shot = await page.screenshot({ clip: r, type: "png", captureBeyondViewport: true });
         const picture = DecodePng(Buffer.from(shot));
         fs.writeFileSync(file, picture.pixels);
         return `ok ${picture.width} ${picture.height}`;
     },
-    // drag DX DY: drags the box's corner (the browser's own handle) by DX, DY CSS pixels.
+    // drag DX DY: drags the box's corner (the browser's own handle) by DX, DY CSS pixels,
+    // the page first scrolled so that the drag ends in the window.
     async drag(dx, dy) {
-        const corner = await page.evaluate(() => {
-            const r = document.getElementById("box").getBoundingClientRect();
+        const corner = await page.evaluate((dx, dy) => {
+            let r = document.getElementById("box").getBoundingClientRect();
+            window.scrollBy(Math.max(0, r.right + dx - innerWidth + 20), Math.max(0, r.bottom + dy - innerHeight + 20));
+            r = document.getElementById("box").getBoundingClientRect();
             return { x: r.right - 3, y: r.bottom - 3 };
-        });
+        }, Number(dx), Number(dy));
         await page.mouse.move(corner.x, corner.y);
         await page.mouse.down();
         await page.mouse.move(corner.x + Number(dx), corner.y + Number(dy), { steps: 4 });
@@ -326,7 +352,7 @@ const commands = {
     // state: what the page shows besides the field, as one line of JSON.
     async state() {
         const s = await page.evaluate(() => {
-            const canvas = document.getElementById("field");
+            const canvas = document.getElementById("field"), box = document.getElementById("box");
             return { url: location.href, title: document.title, history: history.length,
                      scrollX: window.scrollX, scrollY: window.scrollY, hidden: document.hidden,
                      scrollMaxY: document.documentElement.scrollHeight - innerHeight,
@@ -335,7 +361,13 @@ const commands = {
                      canvas: canvas ? [canvas.width, canvas.height] : [], ratio: devicePixelRatio,
                      puts: window.putCounts ? window.putCounts.puts : -1,
                      putFrames: window.putCounts ? window.putCounts.frames : -1,
-                     memory: window.Module && Module.HEAP8 ? Module.HEAP8.length : -1 };
+                     memory: window.Module && Module.HEAP8 ? Module.HEAP8.length : -1,
+                     firstInFrame: window.putCounts ? window.putCounts.firstInFrame : null,
+                     shift: window.putCounts ? window.putCounts.shift : -1,
+                     arrows: !!document.getElementById("arrows") &&
+                             getComputedStyle(document.getElementById("arrows")).display !== "none",
+                     box: box ? [box.getBoundingClientRect().width, box.getBoundingClientRect().height] : [],
+                     loading: !!box && box.classList.contains("loading") };
         });
         s.pages = (await browser.pages()).length;
         s.served = served;
@@ -411,9 +443,24 @@ const commands = {
         await Settle();
         return "ok";
     },
+    // swipe ID DX DY: a finger put on the middle of the element and drawn DX, DY CSS
+    // pixels.
+    async swipe(id, dx, dy) {
+        const r = await page.evaluate(id => {
+            const b = document.getElementById(id).getBoundingClientRect();
+            return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+        }, id);
+        await page.touchscreen.touchStart(r.x, r.y);
+        for (let i = 1; i <= 8; ++i)
+            await page.touchscreen.touchMove(r.x + Number(dx) * i / 8, r.y + Number(dy) * i / 8);
+        await page.touchscreen.touchEnd();
+        await new Promise(done => setTimeout(done, 300));
+        await Settle();
+        return "ok";
+    },
     // forced: the page in forced colours, as a high-contrast theme has it.
     async forced() {
-        await page.emulateMediaFeatures([{ name: "forced-colors", value: "active" }]);
+        await cdp.send("Emulation.setEmulatedMedia", { features: [{ name: "forced-colors", value: "active" }] });
         await Settle();
         return "ok " + (await page.evaluate(() => matchMedia("(forced-colors: active)").matches));
     },
@@ -421,10 +468,7 @@ const commands = {
     // grab writes them; answers with the size in device pixels.
     async shot(id, margin, file) {
         await Settle();
-        const r = await page.evaluate((id, m) => {
-            const b = document.getElementById(id).getBoundingClientRect();
-            return { x: b.x - m, y: b.y - m, width: b.width + 2 * m, height: b.height + 2 * m };
-        }, id, Number(margin));
+        const r = await PageRect(id, Number(margin));
         const picture = DecodePng(Buffer.from(await page.screenshot({ clip: r, type: "png", captureBeyondViewport: true })));
         fs.writeFileSync(file, picture.pixels);
         return `ok ${picture.width} ${picture.height}`;

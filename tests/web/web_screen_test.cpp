@@ -293,6 +293,229 @@ void CopySite(const std::string& dir)
         std::filesystem::copy_file(f.path(), dir + "/" + f.path().filename().string());
 }
 
+// The field's size is the box's alone, whatever the page's style: under a policy that
+// refuses every style sheet, at twice the device pixels, the canvas keeps the layout's
+// size and shows its picture.
+TEST_F(BrowserTest, WithNoStyleTheFieldKeepsItsSize)
+{
+    ScratchDir site;
+    CopySite(site.Path());
+    std::ofstream(site.Path() + "/index.html.csp") << "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'none'";
+    browser_ = std::make_unique<BrowserSession>(kPlaces, site.Path(), 2);
+    browser_->Open();
+    browser_->Command("wait 500");
+    const std::string state = browser_->State();
+    EXPECT_EQ(Field(state, "canvas"), "[484") << state;
+    EXPECT_EQ(Field(state, "status"), "\"\"") << state;
+    scale_ = 2;
+    ExpectPicture(StartField(2), "at start");
+}
+
+// A picture with each pixel made a k-by-k square, as the browser shows a canvas
+// scaled by k without smoothing.
+model::Picture Scaled(const model::Picture& p, int k)
+{
+    model::Picture out(p.width * k, p.height * k, 0);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.At(x, y) = p.At(x / k, y / k);
+    return out;
+}
+
+// Zoom changes the page's ratio while it runs: the field keeps its pixels and the
+// browser scales them, so at 200 % the picture is the one at 100 % with every pixel
+// doubled, the keys still move the tile 5 of the field's pixels and a drag of the
+// corner grows the field by the CSS pixels dragged; back at 100 % it is exact again.
+// Chromium only: its zoom is taken from the keyboard.
+TEST_F(BrowserTest, ZoomScalesTheFieldsOwnPixels)
+{
+    StartBrowser(1, "800,800");
+    FieldModel model;
+    browser_->Press(kRight, 1, kNoModifier);
+    HandlerGets(model, kRight, kNoModifier);
+    std::string ratio;
+    for (int i = 0; i < 5; ++i)
+        ratio = browser_->Command("zoom in");
+    ASSERT_EQ(ratio, "2") << browser_->State();
+    auto expectScaled = [&](const std::string& where) {
+        const std::string differ = [&] {
+            for (int tries = 0;; ++tries) {
+                const std::string d = model::DescribeDifference(browser_->Grab(), Scaled(model.Render(), 2));
+                if (d.empty() || tries == 20)
+                    return d;
+                browser_->Command("wait 100");
+            }
+        }();
+        EXPECT_EQ(differ, "") << where << "\n  " << browser_->State();
+    };
+    expectScaled("at 200 %");
+    EXPECT_EQ(Field(browser_->State(), "canvas"), "[242") << browser_->State();
+    browser_->Press(kRight, 1, kNoModifier);
+    HandlerGets(model, kRight, kNoModifier);
+    expectScaled("after Right at 200 %");
+    browser_->Drag(10, 0);
+    model.Resize(252, 242);
+    expectScaled("after a drag of 10 CSS pixels at 200 %");
+    ASSERT_EQ(browser_->Command("zoom reset"), "1");
+    ExpectPicture(model, "back at 100 %");
+}
+
+// The field is a control of the page like any other: Tab and Shift+Tab leave it and
+// come back, the arrows are the page's while the focus is elsewhere, and a ring
+// around the field's frame shows where the focus is.
+TEST_P(EachBrowser, TabLeavesTheFieldAndARingShowsItsFocus)
+{
+    Start();
+    FieldModel model;
+    constexpr int kMargin = 6;
+    // The ring lies in the margin: some of its pixels are the ring's colour.
+    auto ringShows = [&] {
+        const model::Picture shot = browser_->Shot("box", kMargin);
+        int ring = 0;
+        for (int x = 0; x < shot.width; ++x)
+            ring += shot.At(x, 2) == 0x0b57d0 || shot.At(x, 3) == 0x0b57d0;
+        return ring > shot.width / 2;
+    };
+    // Firefox headless draws no focus at all: its window is never the active one.
+    const bool drawsFocus = std::string(GetParam()) == "chrome";
+    EXPECT_EQ(ringShows(), drawsFocus) << "no ring around the focused field";
+    browser_->Press(kTab, 1, kNoModifier);
+    std::string state = browser_->State();
+    EXPECT_NE(Field(state, "focus"), "\"field\"") << "Tab should leave the field: " << state;
+    EXPECT_FALSE(ringShows()) << "a ring around the field without the focus";
+    browser_->Press(kRight, 1, kNoModifier);
+    ExpectPicture(model, "after Right with the focus elsewhere");
+    browser_->Press(kTab, 1, kShift);
+    state = browser_->State();
+    EXPECT_EQ(Field(state, "focus"), "\"field\"") << "Shift+Tab should come back to the field: " << state;
+    browser_->Press(kRight, 1, kNoModifier);
+    HandlerGets(model, kRight, kNoModifier);
+    ExpectPicture(model, "after Right back on the field");
+}
+
+// What a screen reader hears of the field: a control of its own that takes the keys,
+// its name, and a description that says what the keys do. Chromium's accessibility
+// tree.
+TEST_F(BrowserTest, TheFieldHasANameAndSaysWhatTheKeysDo)
+{
+    StartBrowser();
+    const std::string field = browser_->Command("named field");
+    EXPECT_EQ(Field(field, "role"), "\"application\"") << field;
+    EXPECT_EQ(Field(field, "name"), "\"Ostrevan's field\"") << field;
+    for (const char* words : {"arrow keys move the tile", "Tab leaves the field"})
+        EXPECT_NE(Field(field, "description").find(words), std::string::npos) << words << ": " << field;
+}
+
+// The page holds the field's place from the start, so that nothing below it moves when
+// the program shows (no layout shift), and the first picture is painted as the module
+// starts, not in a later animation frame. Chromium reports layout shifts.
+TEST_F(BrowserTest, TheFieldsPlaceIsHeldAndItsFirstPictureComesAtOnce)
+{
+    StartBrowser();
+    ExpectPicture(FieldModel{}, "at start");
+    const std::string state = browser_->State();
+    EXPECT_EQ(Field(state, "shift"), "0") << state;
+    EXPECT_EQ(Field(state, "firstInFrame"), "false") << state;
+}
+
+// While the module loads (here it never comes), the field's box is there at its size,
+// saying quietly that it loads.
+TEST_F(BrowserTest, WhileTheModuleLoadsTheFieldsPlaceSaysSo)
+{
+    ScratchDir site;
+    CopySite(site.Path());
+    std::ofstream(site.Path() + "/ostrevan.wasm.stall");
+    browser_ = std::make_unique<BrowserSession>(kPlaces, site.Path());
+    browser_->Command("opennow index.html");
+    const std::string state = browser_->State();
+    EXPECT_EQ(Field(state, "loading"), "true") << state;
+    EXPECT_EQ(Field(state, "box"), "[258") << state;
+    const model::Picture shot = browser_->Shot("field", 0);
+    std::set<model::Rgb> colours(shot.pixels.begin(), shot.pixels.end());
+    EXPECT_TRUE(colours.count(0xffffff)) << "the field's place should be white while it loads";
+    EXPECT_GT(colours.size(), 1u) << "and say that it loads";
+}
+
+// On a touch screen (chromium's touch emulation: no fine pointer) four arrow buttons
+// show: a tap is one key-down of its arrow, a held button repeats, the focus stays on
+// the field, and a swipe on the field neither scrolls the page nor does anything else.
+// On a desktop they do not show.
+TEST_F(BrowserTest, OnATouchScreenArrowButtonsMoveTheTile)
+{
+    StartBrowser(1, "360,300");
+    EXPECT_EQ(Field(browser_->State(), "arrows"), "false") << "no buttons on a desktop: " << browser_->State();
+    ASSERT_EQ(browser_->Command("touch"), "true");
+    browser_->Open();
+    std::string state = browser_->State();
+    ASSERT_EQ(Field(state, "arrows"), "true") << state;
+    ASSERT_GT(std::stoi(Field(state, "scrollMaxY")), 40) << state;
+    FieldModel model;
+    for (const auto& [button, key] : {std::pair{"right", kRight}, {"down", kDown}, {"left", kLeft}, {"up", kUp}, {"up", kUp}}) {
+        browser_->Command(std::string("hold ") + button + " 0");
+        HandlerGets(model, key, kNoModifier);
+        ExpectPicture(model, std::string("after a tap on ") + button);
+    }
+    browser_->Command("swipe field 0 -150");
+    state = browser_->State();
+    EXPECT_EQ(Field(state, "scrollY"), "0") << "a swipe on the field should not scroll the page: " << state;
+    EXPECT_EQ(Field(state, "focus"), "\"field\"") << state;
+    ExpectPicture(model, "after a swipe on the field");
+    // Held for a second: the first key-down, then the repeats after the delay.
+    browser_->Command("hold right 1000");
+    const model::Picture got = browser_->Grab();
+    int presses = 0;
+    for (FieldModel held = model; presses <= 60; ++presses, HandlerGets(held, kRight, kNoModifier))
+        if (model::DescribeDifference(got, held.Render()).empty())
+            break;
+    EXPECT_GE(presses, 5) << "a held button should repeat";
+    EXPECT_LE(presses, 40) << "but not faster than a held key";
+}
+
+// Sides beyond what a canvas holds: the box stops growing there, the canvas and the
+// field are that size, and the tile still wraps at the field's edge. The surface is
+// not in the module's memory, which a huge field leaves as it was.
+TEST_F(BrowserTest, AHugeFieldStopsAtWhatACanvasHolds)
+{
+    StartBrowser();
+    const std::string before = browser_->State();
+    for (int i = 0; i < 24; ++i)
+        browser_->Drag(700, 0);
+    const std::string state = browser_->State();
+    EXPECT_EQ(Field(state, "canvas"), "[16384") << state;
+    EXPECT_EQ(Field(state, "memory"), Field(before, "memory")) << "before: " << before << "\n  after: " << state;
+    FieldModel model;
+    model.Resize(16384, 242);
+    ExpectPicture(model, "at 16384 pixels wide");
+    browser_->Press(kLeft, 5, kCtrl | kShift | kAlt);
+    for (int i = 0; i < 5; ++i)
+        HandlerGets(model, kLeft, kCtrl | kShift | kAlt);
+    ExpectPicture(model, "with the tile across the left edge, its ghost at the right edge");
+}
+
+// The frame around the field and the handle in its corner show in forced colours (a
+// high-contrast theme) as they do otherwise: the frame's strip is not the page's
+// background, and the corner holds the handle's marks.
+TEST_F(BrowserTest, TheFrameAndItsHandleShowInForcedColours)
+{
+    StartBrowser();
+    for (const bool forced : {false, true}) {
+        const char* where = forced ? "in forced colours" : "in the page's own colours";
+        if (forced) {
+            ASSERT_EQ(browser_->Command("forced"), "true");
+        }
+        browser_->Press(kTab, 1, kNoModifier);  // no focus ring in the way
+        const model::Picture shot = browser_->Shot("box", 8);
+        const model::Rgb page = shot.At(1, 1), strip = shot.At(8 + 242 + 8, 8 + 100);
+        EXPECT_NE(strip, page) << where << ": the frame's strip is the page's colour";
+        std::set<model::Rgb> corner;
+        for (int y = 8 + 242; y < 8 + 258; ++y)
+            for (int x = 8 + 242; x < 8 + 258; ++x)
+                corner.insert(shot.At(x, y));
+        EXPECT_GT(corner.size(), 1u) << where << ": no handle in the corner";
+        browser_->Press(kTab, 1, kShift);
+    }
+}
+
 // Every way the page's files can fail to arrive says why in one plain line on the
 // page, and the same line is all the page writes to the console, beside the browser's
 // own note of a failed request: no raw error, no uncaught exception, and the module
