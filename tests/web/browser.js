@@ -283,6 +283,15 @@ const commands = {
         await Settle();
         return "ok";
     },
+    // click ID: a click of the mouse on the middle of the element.
+    async click(id) {
+        const r = await page.evaluate(id => {
+            const b = document.getElementById(id).getBoundingClientRect();
+            return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+        }, id);
+        await page.mouse.click(r.x, r.y);
+        return "ok";
+    },
     // opennow PATH: opens the served page and answers as soon as it has loaded, before
     // the program may have started.
     async opennow(where) {

@@ -88,7 +88,13 @@ protected:
             const std::string where = "after step " + std::to_string(i + 1) + ", " + s.Describe();
             switch (s.kind) {
             case Step::Kind::kPress:
-                browser_->Press(s.key, s.count, s.mods);
+                // Tab is the field's key, then moves the focus on through the page: a
+                // click on the field brings it back for the next.
+                for (int n = 0; n < (s.key.sym == kTab.sym ? s.count : 1); ++n) {
+                    browser_->Press(s.key, s.key.sym == kTab.sym ? 1 : s.count, s.mods);
+                    if (s.key.sym == kTab.sym)
+                        browser_->Command("click field");
+                }
                 for (int n = 0; n < s.count; ++n)
                     HandlerGets(model, s.key, s.mods);
                 break;
