@@ -47,7 +47,8 @@ std::string Field(const std::string& json, const std::string& name)
 std::vector<std::string> Strings(const std::string& json, const std::string& name)
 {
     std::vector<std::string> v;
-    for (const wl::Json& item : wl::Json::Parse(json)[name].Items())
+    const wl::Json parsed = wl::Json::Parse(json);
+    for (const wl::Json& item : parsed[name].Items())
         v.push_back(item.String());
     return v;
 }
