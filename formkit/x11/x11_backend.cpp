@@ -14,8 +14,8 @@
 // - x11_hints.cpp makes the window step by step, x11_canvas.cpp fills rectangles,
 //   x11_libraries.h opens Xlib, which the program does not link.
 // Before the first picture the program waits for the server only to connect and to
-// intern the atoms the window needs; the pixmap and the window manager are read
-// after it, the keyboard's map at the first key.
+// intern its atoms; the pixmap and the window manager come after it, the keyboard's
+// map at the first key.
 #include "formkit/x11/x11_backend.h"
 
 #include <algorithm>

@@ -51,7 +51,6 @@ private:
     WindowEvents& events_;
     int dpi_;  // Xft.dpi as the window opened
     Window window_ = None;
-    Window parent_ = None;  // the root, or the manager's frame it reparented the window into
     Pixmap pixmap_ = None;  // None: the server could not make one of pixmapSize_
     TSize pixmapSize_;
     GC copyGc_ = nullptr;

@@ -78,17 +78,10 @@ void OpenX11Display(X11Display& d)
     }
     d.root = DefaultRootWindow(d.dpy);
     ChooseVisual(d);
-    XInternAtoms(d.dpy, const_cast<char**>(kAtomNames), NET_WM_PID, False, d.atoms);
+    XInternAtoms(d.dpy, const_cast<char**>(kAtomNames), ATOM_COUNT, False, d.atoms);
     int major = XkbMajorVersion, minor = XkbMinorVersion;
     // Xlib has asked for the extension already; the keyboard's map waits (ReadKeyboard).
     d.xkb = XkbUseExtension(d.dpy, &major, &minor);
-}
-
-void InternLaterAtoms(X11Display& d)
-{
-    if (d.atoms[NET_WM_PID] != None)
-        return;
-    XInternAtoms(d.dpy, const_cast<char**>(kAtomNames + NET_WM_PID), ATOM_COUNT - NET_WM_PID, False, d.atoms + NET_WM_PID);
 }
 
 }  // namespace formkit::x11

@@ -16,10 +16,7 @@
 
 namespace formkit::x11 {
 
-// The atoms the backend names. Those the window needs before it is mapped (its
-// protocols, title and icon) are interned as the connection opens; the rest, from
-// NET_WM_PID on, after the first picture, when the window manager is first read
-// (ReadWindowManager). Until then they are None, which no event names.
+// The atoms the backend names, interned as the connection opens.
 enum AtomIndex {
     WM_PROTOCOLS, WM_DELETE_WINDOW, UTF8_STRING, NET_WM_NAME, NET_WM_ICON,
     NET_WM_PID, NET_FRAME_EXTENTS, NET_SUPPORTING_WM_CHECK, ATOM_COUNT
@@ -60,8 +57,6 @@ struct X11Display {
 // EPlatformError with the reason on one line if it cannot. A server that takes the
 // connection and does not answer in 5 s ends the program with one line, status 1.
 void OpenX11Display(X11Display& d);
-// Interns the atoms from NET_WM_PID on, once.
-void InternLaterAtoms(X11Display& d);
 
 // ---- x11_stderr.cpp: what Xlib writes on stderr ----
 

@@ -15,7 +15,6 @@ X11Window::X11Window(X11Backend& backend, const WindowSpec& spec, WindowEvents& 
       dpi_(ReadScreenDpi(dpy_)), canvas_(display_), client_{1, 1}
 {
     window_ = CreateTopLevel(display_, spec, client_, canvas_.PixelOf(spec.color));
-    parent_ = display_.root;
     XGCValues gcv{};
     gcv.graphics_exposures = False;
     copyGc_ = XCreateGC(dpy_, window_, GCGraphicsExposures, &gcv);
@@ -120,6 +119,12 @@ void X11Window::Dispatch(XEvent& ev)
     case Expose:
         events_.Exposed({ev.xexpose.x, ev.xexpose.y, std::int64_t{ev.xexpose.x} + ev.xexpose.width,
                          std::int64_t{ev.xexpose.y} + ev.xexpose.height});
+        // The last of the exposures that first show the window: the first picture is
+        // painted at once, and what waited for it follows.
+        if (!shown_ && ev.xexpose.count == 0) {
+            PaintPending();
+            AfterFirstPicture();
+        }
         break;
     case ConfigureNotify:
         client_ = {ev.xconfigure.width, ev.xconfigure.height};
@@ -139,9 +144,8 @@ void X11Window::Dispatch(XEvent& ev)
             throw EPlatformError("the window was destroyed by another program");
         break;
     case ReparentNotify:
-        parent_ = ev.xreparent.parent;
         // Back on the root: the manager has gone, or is about to.
-        if (parent_ == display_.root)
+        if (ev.xreparent.parent == display_.root)
             backend_.WindowManagerChanged();
         break;
     case PropertyNotify:
@@ -182,8 +186,6 @@ void X11Window::PaintPending()
     const Painted painted = events_.PaintDamage(canvas_, client_);
     if (pixmap_)
         Present(painted);
-    if (mapped_ && !shown_)
-        AfterFirstPicture();
 }
 
 // Copies the painted box from the pixmap to the window, clipped to what was painted.

@@ -9,7 +9,6 @@ namespace formkit::x11 {
 // A running manager names its check window on the root, and the window names itself.
 bool ReadWindowManager(X11Display& d)
 {
-    InternLaterAtoms(d);
     const bool hadWm = d.haveWm;
     d.wmRead = true;
     d.haveWm = false;
