@@ -22,9 +22,9 @@
 
 namespace formkit {
 
-// Drawing on the window's off-screen surface. Rectangles arrive clipped to the
-// client area and to the surface; system colours are resolved by the backend at
-// paint time.
+// Drawing on the window's off-screen surface (see Painted). Rectangles arrive clipped
+// to the client area and to the surface; system colours are resolved by the backend
+// at paint time.
 class Canvas {
 public:
     virtual ~Canvas() = default;
@@ -33,8 +33,11 @@ public:
 
 // What PaintDamage drew: disjoint rectangles, each inside the client area and the
 // surface, and the box around them all (empty when nothing was drawn). rects stays
-// valid until the next call. The backend presents it in one copy of bounds from the
-// surface to the screen, clipped to rects.
+// valid until the next call. The backend presents it at once: X and Win32 in one copy
+// of bounds from the off-screen surface, clipped to rects; Wayland in one commit of the
+// buffer with rects as its damage; the browser by putting each of rects on its canvas.
+// Where X or Win32 has no memory for the surface, the canvas draws on the window
+// itself, and nothing is copied.
 struct Painted {
     std::span<const TRect> rects;
     TRect bounds;
@@ -105,7 +108,8 @@ public:
     virtual void SetPosition(std::int32_t left, std::int32_t top) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
     // The form has damage to paint; the backend calls PaintDamage when it is time
-    // (X: once its event queue has drained; Win32: in WM_PAINT; Wayland: once the events
+    // (X: once its event queue has drained, the first picture as soon as the map's
+    // exposures are in; Win32: in WM_PAINT; Wayland: once the events
     // read are handled and the last commit's frame callback has come).
     virtual void Invalidate() = 0;
     // Shows the window and gives it the keyboard focus.
