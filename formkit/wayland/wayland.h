@@ -186,6 +186,7 @@ private:
     zxdg_toplevel_decoration_v1* decoration_ = nullptr;
     libdecor_frame* decor_ = nullptr;  // libdecor's frame, which then owns the toplevel
     TSize pendingLogical_;             // from the toplevel's configure, until the surface's
+    bool held_ = false;                // the last configure's state: maximised, fullscreen or tiled
     bool clientSide_ = false;          // the plain toplevel's decoration mode
     bool frameWanted_ = false;
     std::string title_;
@@ -215,9 +216,10 @@ public:
     void KeyDown(Word key, TShiftState shift) { events_.KeyDown(key, shift); }
     // Paints and commits whatever the form has damaged, when the compositor is ready.
     void PaintPending();
-    // The toplevel's news: a configure (its logical size, 0x0 for "you choose"), which
-    // the toplevel has acknowledged, and a close request.
-    void Configured(TSize logical);
+    // The toplevel's news: a configure (its logical size, 0x0 for "you choose"; held
+    // while the compositor holds the window at its size: maximised, fullscreen or
+    // tiled), which the toplevel has acknowledged, and a close request.
+    void Configured(TSize logical, bool held);
     void CloseRequested();
 
 private:
@@ -245,6 +247,10 @@ private:
     wl_callback* redrawCallback_ = nullptr;
 
     TSize client_;  // buffer pixels
+    // While the compositor holds the window at a size: the size the window had before,
+    // its own or the user's, to go back to when it lets go.
+    bool held_ = false;
+    TSize ownClient_;
     wp_viewport* viewport_ = nullptr;
     wp_fractional_scale_v1* fractional_ = nullptr;  // while the window opens
     SurfaceScale scale_;

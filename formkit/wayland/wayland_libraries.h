@@ -71,10 +71,11 @@ extern WaylandClientLibrary waylandClient;
 // libdecor draws the window's frame where the compositor draws none; it is opened
 // only then.
 #define FORMKIT_DECOR_SYMBOLS(S)                                                                             \
-    S(libdecor_configuration_get_content_size) S(libdecor_decorate) S(libdecor_dispatch)                    \
-    S(libdecor_frame_commit) S(libdecor_frame_map) S(libdecor_frame_set_app_id) S(libdecor_frame_set_title)                          \
-    S(libdecor_frame_translate_coordinate) S(libdecor_frame_unref) S(libdecor_get_fd) S(libdecor_new)       \
-    S(libdecor_state_free) S(libdecor_state_new) S(libdecor_unref)
+    S(libdecor_configuration_get_content_size) S(libdecor_configuration_get_window_state)                  \
+    S(libdecor_decorate) S(libdecor_dispatch) S(libdecor_frame_commit) S(libdecor_frame_map)                \
+    S(libdecor_frame_set_app_id) S(libdecor_frame_set_title) S(libdecor_frame_translate_coordinate)         \
+    S(libdecor_frame_unref) S(libdecor_get_fd) S(libdecor_new) S(libdecor_state_free) S(libdecor_state_new) \
+    S(libdecor_unref)
 
 namespace formkit::wayland {
 
@@ -121,6 +122,7 @@ extern DecorLibrary decor;
 #define xkb_state_update_mask ::formkit::wayland::xkbCommon.xkb_state_update_mask
 
 #define libdecor_configuration_get_content_size ::formkit::wayland::decor.libdecor_configuration_get_content_size
+#define libdecor_configuration_get_window_state ::formkit::wayland::decor.libdecor_configuration_get_window_state
 #define libdecor_decorate ::formkit::wayland::decor.libdecor_decorate
 #define libdecor_dispatch ::formkit::wayland::decor.libdecor_dispatch
 #define libdecor_frame_commit ::formkit::wayland::decor.libdecor_frame_commit

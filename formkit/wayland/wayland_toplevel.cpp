@@ -195,9 +195,16 @@ void Toplevel::ContentResized(TSize logical)
 
 // ---- the plain toplevel's events: the size comes first, the surface's configure ends it
 
-void Toplevel::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*)
+void Toplevel::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array* states)
 {
-    static_cast<Toplevel*>(data)->pendingLogical_ = {width, height};
+    auto* self = static_cast<Toplevel*>(data);
+    self->pendingLogical_ = {width, height};
+    self->held_ = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i)
+        if (state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN ||
+            (state[i] >= XDG_TOPLEVEL_STATE_TILED_LEFT && state[i] <= XDG_TOPLEVEL_STATE_TILED_BOTTOM))
+            self->held_ = true;
 }
 
 // The decoration object's mode comes before the surface's configure it belongs to.
@@ -216,7 +223,7 @@ void Toplevel::OnSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_
         return;
     }
     xdg_surface_ack_configure(surface, serial);
-    self->window_.Configured(self->pendingLogical_);
+    self->window_.Configured(self->pendingLogical_, self->held_);
 }
 
 void Toplevel::OnToplevelClose(void* data, xdg_toplevel*) { static_cast<Toplevel*>(data)->window_.CloseRequested(); }
@@ -229,7 +236,13 @@ void Toplevel::OnDecorConfigure(libdecor_frame* frame, libdecor_configuration* c
     int width = 0, height = 0;
     if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height))
         width = height = 0;
-    self->window_.Configured({width, height});
+    // A configure that says no state leaves the state as it was.
+    libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
+    if (libdecor_configuration_get_window_state(configuration, &windowState))
+        self->held_ = (windowState & (LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN |
+                                      LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
+                                      LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM)) != 0;
+    self->window_.Configured({width, height}, self->held_);
     const TSize logical = self->window_.SurfaceSize();
     libdecor_state* state = libdecor_state_new(logical.Width, logical.Height);
     libdecor_frame_commit(frame, state, configuration);

@@ -97,10 +97,13 @@ void WaylandWindow::ApplyScale()
 
 // ---- the form's requests ----
 
+// While the compositor holds the window at its size, the size asked for is the one to
+// go back to afterwards.
 TSize WaylandWindow::SetClientSize(TSize client)
 {
     const TSize c{std::clamp(client.Width, 1, kMaxSide), std::clamp(client.Height, 1, kMaxSide)};
-    if (c != client_) {
+    ownClient_ = c;
+    if (!held_ && c != client_) {
         client_ = c;
         stalled_ = false;
         ExposeAll();
@@ -209,17 +212,25 @@ void WaylandWindow::AwaitFirstConfigure()
         throw EPlatformError(globals_.failure);
 }
 
-// A configure of 0x0 leaves the size to the window: it keeps its own. Any other is a
-// resize; the form hears of it and the whole client is drawn again.
-void WaylandWindow::Configured(TSize logical)
+// A configure of 0x0 leaves the size to the window: it keeps its own, or, when the
+// compositor lets go of a maximised, fullscreen or tiled window, goes back to the size
+// it had before. Any other is a resize, within the window's limit; the form hears of it
+// and the whole client is drawn again.
+void WaylandWindow::Configured(TSize logical, bool held)
 {
-    if (logical.Width > 0 && logical.Height > 0) {
-        const TSize client{scale_.ToBuffer(logical.Width), scale_.ToBuffer(logical.Height)};
-        if (client != client_) {
-            client_ = client;
-            events_.ClientResized(client_);
-            ExposeAll();
-        }
+    TSize client = client_;
+    if (logical.Width > 0 && logical.Height > 0)
+        client = {std::clamp(scale_.ToBuffer(logical.Width), 1, kMaxSide),
+                  std::clamp(scale_.ToBuffer(logical.Height), 1, kMaxSide)};
+    else if (held_ && !held)
+        client = ownClient_;
+    held_ = held;
+    if (!held_)
+        ownClient_ = client;
+    if (client != client_) {
+        client_ = client;
+        events_.ClientResized(client_);
+        ExposeAll();
     }
     configured_ = true;
     ackPending_ = true;

@@ -43,7 +43,7 @@ std::string WestonUnavailableReason()
     return "";
 }
 
-WestonSession::WestonSession(const std::string& logDir) : logDir_(logDir)
+WestonSession::WestonSession(const std::string& logDir, const std::string& xDisplay) : logDir_(logDir)
 {
     char dirTemplate[] = "/tmp/ostrevan-weston-XXXXXX";
     if (!mkdtemp(dirTemplate))
@@ -53,10 +53,15 @@ WestonSession::WestonSession(const std::string& logDir) : logDir_(logDir)
     e2e::SpawnOptions o;
     // Without pixman the headless backend draws nothing; without --debug there are no
     // screenshots and no scene graph. No idle timeout, so the output never blanks.
-    o.argv = {"weston", "--backend=headless-backend.so", std::string("--socket=") + kSocket, "--width=1024",
-              "--height=768", "--use-pixman", "--debug", "--idle-time=0"};
+    o.argv = {"weston", xDisplay.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
+              std::string("--socket=") + kSocket, "--width=1024", "--height=768", "--use-pixman", "--debug",
+              "--idle-time=0"};
     o.setEnv = {{"XDG_RUNTIME_DIR", runtimeDir_}};
-    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+    o.unsetEnv = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+    if (xDisplay.empty())
+        o.unsetEnv.push_back("DISPLAY");
+    else
+        o.setEnv.emplace_back("DISPLAY", xDisplay);
     o.outputPath = logDir_ + "/weston.log";
     weston_ = e2e::ChildProcess(o);
     const bool up = e2e::WaitUntil(10s, [&] {

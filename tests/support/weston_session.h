@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A private weston for one test on its headless backend, drawn with pixman, with the
 // debug protocol that its screenshots and its scene graph need. weston offers no
-// server-side decorations, so a client draws its own frame there. It has no seat, so
-// no keys: those are tested on sway.
+// server-side decorations, so a client draws its own frame there. Headless it has no
+// seat; on its X11 backend inside a test's Xvfb the test's pointer is weston's, for
+// what only the frame's buttons do. Keys are tested on sway.
 #pragma once
 
 #include "child_process.h"
@@ -30,8 +31,10 @@ std::string WestonUnavailableReason();
 
 class WestonSession {
 public:
-    // Starts weston with a 1024x768 output and waits for its socket. Throws std::runtime_error.
-    explicit WestonSession(const std::string& logDir);
+    // Starts weston with a 1024x768 output and waits for its socket: on its headless
+    // backend, or, given an X display, on its X11 backend in a window of that server,
+    // whose pointer and keyboard are then weston's seat. Throws std::runtime_error.
+    explicit WestonSession(const std::string& logDir, const std::string& xDisplay = "");
     ~WestonSession();
     WestonSession(const WestonSession&) = delete;
     WestonSession& operator=(const WestonSession&) = delete;

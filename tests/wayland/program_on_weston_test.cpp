@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The program on weston's headless backend, which offers no server-side frame: the
 // window draws its own (libdecor's) around the client area, with the title, and the
-// create handler still makes the client square. weston has no keyboard here; keys are
-// tested on sway. The program is started by the shell command in OSTREVAN_E2E_COMMAND.
+// create handler still makes the client square; and on weston's X11 backend, where
+// the frame's maximise button is pressed. Keys are tested on sway. The program is started by the shell command in OSTREVAN_E2E_COMMAND.
 #include "program_on_sway.h"  // OSTREVAN_SKIP_WITHOUT
 #include "weston_session.h"
 #include "scratch_dir.h"
@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace wl {
 namespace {
@@ -125,6 +127,102 @@ TEST(ProgramOnWeston, WithoutAFramePluginShowsNoFrameAndSaysSoInOneLine)
     const std::string err = e2e::ReadFileText(dir + "/program.err");
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
     EXPECT_NE(err.find("No plugins found"), std::string::npos) << err;
+}
+
+// libdecor's title bar right above the client area, from one look at the scene.
+std::optional<WestonView> TitleBar(WestonSession& weston, const WestonView& client)
+{
+    for (const WestonView& v : weston.Views())
+        if (v.pid == client.pid && v.role == "wl_subsurface" && v.y + v.height == client.y && v.height > 0 &&
+            v.x <= client.x && v.x + v.width >= client.x + client.width)
+            return v;
+    return std::nullopt;
+}
+
+std::optional<WestonView> Toplevel(WestonSession& weston)
+{
+    for (const WestonView& v : weston.Views())
+        if (v.role == "xdg_toplevel" && v.appId == kAppId)
+            return v;
+    return std::nullopt;
+}
+
+// Maximised with the frame's button and given back with it again, weston configures
+// the window 0x0 (the client chooses): the window goes back to the size it had before,
+// not the maximised one, and shows the field at that size. weston runs on its X11
+// backend here, so that the test's pointer can press the button.
+TEST(ProgramOnWeston, UnmaximisedGoesBackToTheSizeItHadBefore)
+{
+    OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    const e2e::ScratchDir folder;
+    const std::string& dir = folder.Path();
+    e2e::XServer x(dir + "/xvfb.log");
+    e2e::XClient pointer(x.DisplayName());
+    WestonSession weston(dir, x.DisplayName());
+    const std::optional<e2e::Window> output = pointer.FindWindowNamed("Weston Compositor - screen0");
+    ASSERT_TRUE(output) << "no window of weston's on the X server";
+    const std::optional<e2e::ScreenRect> at = pointer.RectOnScreen(*output);
+    ASSERT_TRUE(at);
+    // weston follows the pointer once it has come into its window.
+    pointer.MovePointer(at->x + at->width + 10, at->y + at->height / 2);
+    std::this_thread::sleep_for(200ms);
+    pointer.MovePointer(at->x + at->width - 10, at->y + at->height - 10);
+
+    e2e::SpawnOptions o;
+    o.argv = {"/bin/sh", "-c", std::string("exec ") + command};
+    o.setEnv = weston.ClientEnvironment();
+    o.unsetEnv = {"DISPLAY", "WAYLAND_SOCKET"};
+    o.outputPath = dir + "/program.out";
+    o.errorPath = dir + "/program.err";
+    e2e::ChildProcess program(o);
+    std::optional<WestonView> client = weston.WaitForToplevel(kAppId, program, 20s);
+    ASSERT_TRUE(client) << "weston shows no toplevel of the program\n"
+                        << e2e::ReadFileText(dir + "/program.err") << weston.Log();
+    ASSERT_EQ(client->width, 242);
+    ASSERT_EQ(client->height, 242);
+
+    // libdecor's cairo frame has its buttons, 32 pixels wide, at the title bar's right
+    // end: close, then maximise.
+    auto pressMaximise = [&](const WestonView& bar) {
+        const int bx = at->x + bar.x + bar.width - 48, by = at->y + bar.y + bar.height / 2;
+        pointer.MovePointer(bx - 5, by - 3);
+        std::this_thread::sleep_for(150ms);
+        pointer.DragPointer(bx, by, 0, 0);
+    };
+    std::optional<WestonView> bar;
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] { return (bar = TitleBar(weston, *client)).has_value(); }, 50ms))
+        << "no title bar of the program's right above its client area";
+    pressMaximise(*bar);
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
+        client = Toplevel(weston);
+        return client && client->width > 900;
+    }, 50ms)) << "the window was not maximised: " << (client ? client->width : 0) << "x" << (client ? client->height : 0);
+    std::printf("maximised: %dx%d\n", client->width, client->height);
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] { return (bar = TitleBar(weston, *client)).has_value(); }, 50ms))
+        << "no title bar above the maximised client";
+    pressMaximise(*bar);
+    e2e::WaitUntil(5s, [&] {
+        client = Toplevel(weston);
+        return client && client->width == 242 && client->height == 242;
+    }, 50ms);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->width, 242) << "the window kept the maximised width";
+    EXPECT_EQ(client->height, 242) << "the window kept the maximised height";
+
+    const model::Picture want = model::FieldModel{}.Render();
+    std::optional<model::Picture> got;
+    e2e::WaitUntil(5s, [&] {
+        const std::optional<model::Picture> shot = weston.Screenshot();
+        if (!shot || client->x < 0 || client->y < 0 || client->x + 242 > shot->width || client->y + 242 > shot->height)
+            return false;
+        got = Crop(*shot, client->x, client->y, 242, 242);
+        return *got == want;
+    }, 100ms);
+    ASSERT_TRUE(got) << "no screenshot of the client area";
+    EXPECT_EQ(*got, want) << model::DescribeDifference(*got, want);
+    EXPECT_TRUE(program.Running()) << e2e::ReadFileText(dir + "/program.err");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Window sizes far beyond the usual on sway: a size whose buffer no shared-memory pool
-// can hold, one the program's memory limit refuses, and the memory a huge window took
-// given back once it is made small. The fixture is ProgramOnSway (program_on_sway.h).
+// can hold, one beyond the program's limit a side, one the program's memory limit
+// refuses, and the memory a huge window took given back once it is made small. The
+// fixture is ProgramOnSway (program_on_sway.h).
 #include "program_on_sway.h"
 
 #include "child_process.h"  // ResidentKiB
@@ -57,6 +58,35 @@ TEST_F(ProgramOnSway, HugeSizesLeaveItRunningAndAUsualSizeShowsTheFieldAgain)
         TearDown();
         sway_.reset();
     }
+}
+
+// A size sway asks for beyond the program's limit of 32767 pixels a side is taken at
+// the limit, as the program's own sizes are: the client sway shows is no wider, the
+// program says nothing and runs on, and a usual size afterwards shows the field.
+// (sway 1.7 shows a client 32767 pixels wide blank, whoever chose the size; 32596 shows.)
+TEST_F(ProgramOnSway, ASizeBeyondTheLimitIsTakenAtTheLimit)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    FieldModel model;
+    ASSERT_TRUE(ShowsModel(model, "at start", false, 10s));
+    ASSERT_TRUE(sway_->Command(Criteria() + "resize set 40000 300"));
+    // sway sizes a floating window to what its client commits.
+    std::optional<View> view;
+    e2e::WaitUntil(5s, [&] {
+        view = sway_->FindView(kAppId);
+        return view && view->client.width >= 30'000 && view->client.width <= 32767;
+    });
+    ASSERT_TRUE(view && view->client.width >= 30'000) << "sway never gave the window the wide size";
+    EXPECT_EQ(view->client.width, 32767) << "the client is not held at its limit";
+    ASSERT_TRUE(program_.Running()) << "the program " << e2e::DescribeWaitStatus(*program_.ExitStatus())
+                                    << ProgramOutput();
+    // sway keeps the container's left edge where the size asked for put it, and a later
+    // size about the container's middle: centred again, the window shows on the output.
+    ASSERT_TRUE(sway_->Command(Criteria() + "move position center"));
+    ASSERT_TRUE(Resize(model, 300, 200));
+    ASSERT_TRUE(Type(model, model::kRight, kCtrl));
+    EXPECT_TRUE(ShowsModel(model, "300x200 after 40000x300, then Ctrl+Right", false, 10s));
+    EXPECT_EQ(e2e::ReadFileText(dir_ + "/program.err"), "");
 }
 
 // Under a memory limit (ulimit -v 400000, some 390 MB) a 12000x12000 buffer cannot be
