@@ -89,9 +89,9 @@ constexpr Resolution k144 = {
     {At(268, -12), kHidden, At(268, 351), kHidden},
     0, 28, At(138, 273), {At(138, -85), At(138, 278)}};
 
+// The resolutions, each with figures of its own: the keys are tried on each.
 const Resolution kResolutions[] = {
     k96,
-    Named(k96, "Dpi96", "Xft.dpi: 96"),
     // 302.5 and 71.25: the client's half pixel rounds up.
     {"Dpi120", "Xft.dpi: 120", 120, 303, 71, 71, At(116, 116), At(166, 166),
      4, {At(-57, 166), At(246, 166)},
@@ -121,6 +121,12 @@ const Resolution kResolutions[] = {
      9, {At(-48, -20), At(239, -20), At(-48, 267), At(239, 267)},
      {At(-68, -20), At(219, -20), At(-68, 267), At(219, 267)},
      0, 22, At(109, 215), {At(109, -67), At(109, 220)}},
+};
+
+// Other texts of the resource that come to one of those resolutions: how the text is
+// read shows in the window the program opens, so that alone is checked.
+const Resolution kResourceTexts[] = {
+    Named(k96, "Dpi96", "Xft.dpi: 96"),
     // Values no screen has (none, below nothing, past any screen's, not a number) are
     // left aside for the usual 96.
     Named(k96, "Dpi0FallsBackTo96", "Xft.dpi: 0"),
@@ -212,10 +218,13 @@ protected:
         ASSERT_TRUE(WaitForPicture(model, where, 3s));
     }
 
+    void ExpectOpening();
+
     const std::string setup_ = Env("OSTREVAN_E2E_DPI_SETUP");
 };
 
-TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
+// The client area and the tiles scaled, the tile centred, the window where laid out.
+void ScaledScreen::ExpectOpening()
 {
     const Resolution& r = GetParam();
     const auto client = x_->RectOnScreen(window_);
@@ -244,6 +253,18 @@ TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
     ASSERT_EQ(model.Tiles()[0].size.width, r.tile) << "the model scales pnl1 otherwise than the worked figures";
     ASSERT_EQ(model.Tiles()[0].size.height, r.tileHeight) << "the model scales pnl1 otherwise than the worked figures";
     ASSERT_NO_FATAL_FAILURE(Expect(model, {r.centred}, "at start"));
+}
+
+TEST_P(ScaledScreen, OpensWithTheLayoutScaledAndTheTileCentred)
+{
+    ExpectOpening();
+}
+
+class ResourceText : public ScaledScreen {};
+
+TEST_P(ResourceText, OpensAtTheResolutionItComesTo)
+{
+    ExpectOpening();
 }
 
 // The field wraps down by the tile's width, as across: the height plays no part.
@@ -285,8 +306,10 @@ TEST_P(ScaledScreen, KeysMoveByFixedStepsAndWrapAtTheScaledWidth)
         Expect(model, {r.wrappedBack[0], r.wrappedBack[1], r.wrappedBack[2], r.wrappedBack[3]}, "back across the left edge"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, ScaledScreen, ::testing::ValuesIn(kResolutions),
-                         [](const ::testing::TestParamInfo<Resolution>& info) { return std::string(info.param.name); });
+std::string RowName(const ::testing::TestParamInfo<Resolution>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Program, ScaledScreen, ::testing::ValuesIn(kResolutions), RowName);
+INSTANTIATE_TEST_SUITE_P(Program, ResourceText, ::testing::ValuesIn(kResourceTexts), RowName);
 
 // The ends of what is taken for a resolution, 24 and 960, and just past them: at the
 // ends the layout scales (at 960 to ten times its size, on a screen that shows all

@@ -129,6 +129,8 @@ inline Step Expect(Where pnl1, Where pnl2 = kHidden, Where pnl3 = kHidden, Where
     return s;
 }
 
+// On the bare X server, under openbox, or both. The Wayland and browser tests take
+// theirs from those that run on the bare server.
 enum Desktops : unsigned { kOnBare = 1, kOnOpenbox = 2, kOnBoth = 3 };
 
 struct Sequence {
