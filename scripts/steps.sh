@@ -31,3 +31,39 @@ ostrevan_show_log() {
     tail -n 25 "$1" | sed 's/^/  | /' >&2
     echo "  the whole output: $1" >&2
 }
+
+# Stages side by side. ostrevan_lane NAME COMMAND... starts COMMAND in the background,
+# its output kept in NAME.log (beside the steps' logs) and the results it records
+# (scripts/test-report) in a file of its own; ostrevan_wait_lanes then shows each
+# lane's output whole as the lane ends, with how long it took, adds its results to
+# OSTREVAN_TEST_RESULTS, and returns 1 if any lane failed.
+ostrevan_lane_pids=()
+ostrevan_lane_names=()
+ostrevan_lanes_started=$(date +%s)
+
+ostrevan_lane() {
+    local name=$1
+    shift
+    : >"$OSTREVAN_LOG_DIR/$name.tsv"
+    ( export OSTREVAN_TEST_RESULTS=$OSTREVAN_LOG_DIR/$name.tsv; "$@" ) >"$OSTREVAN_LOG_DIR/$name.log" 2>&1 &
+    ostrevan_lane_pids+=("$!")
+    ostrevan_lane_names+=("$name")
+}
+
+ostrevan_wait_lanes() {
+    local status=0 ended lane_status i name
+    while [ "${#ostrevan_lane_pids[@]}" -gt 0 ]; do
+        lane_status=0
+        wait -n -p ended "${ostrevan_lane_pids[@]}" || lane_status=$?
+        for i in "${!ostrevan_lane_pids[@]}"; do
+            [ "${ostrevan_lane_pids[$i]}" = "$ended" ] || continue
+            name=${ostrevan_lane_names[$i]}
+            unset "ostrevan_lane_pids[$i]" "ostrevan_lane_names[$i]"
+            echo "== $name, side by side with the others, ended after $(( ($(date +%s) - ostrevan_lanes_started) / 60 )) min:"
+            cat "$OSTREVAN_LOG_DIR/$name.log"
+            cat "$OSTREVAN_LOG_DIR/$name.tsv" >>"$OSTREVAN_TEST_RESULTS"
+        done
+        [ "$lane_status" -eq 0 ] || status=1
+    done
+    return "$status"
+}
