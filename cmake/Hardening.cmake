@@ -6,10 +6,9 @@
 # from): the compiler and linker flags Debian builds its packages with, hardening
 # included (DEB_BUILD_MAINT_OPTIONS=hardening=+all): fortified string and memory
 # functions, stack protector, format checks, read-only relocations bound at start.
-# They come from dpkg-buildflags where it is installed, so that they follow the
-# distribution and a packager's DEB_*FLAGS_* settings; elsewhere from the same set
-# written here. Its path mapping is left out: cmake/Reproducible.cmake maps both the
-# source and the build folder.
+# They come from the system's dpkg-buildflags, so that they follow the distribution
+# and a packager's DEB_*FLAGS_* settings. Its path mapping is left out:
+# cmake/Reproducible.cmake maps both the source and the build folder.
 #
 # OSTREVAN_STATIC_RUNTIME (on by default, off in the "deb" preset): libstdc++ and
 # libgcc linked into the program, so that the binary runs on any Linux with a glibc
@@ -20,27 +19,18 @@ option(OSTREVAN_STATIC_RUNTIME "Link libstdc++ and libgcc into the Linux program
 
 if(OSTREVAN_DEBIAN_FLAGS AND NOT WIN32 AND NOT EMSCRIPTEN)
     find_program(OSTREVAN_DPKG_BUILDFLAGS dpkg-buildflags)
-    if(OSTREVAN_DPKG_BUILDFLAGS)
-        # The packager's own maintainer options come after, so that theirs win.
-        set(maint_options "hardening=+all $ENV{DEB_BUILD_MAINT_OPTIONS}")
-        foreach(kind CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
-            execute_process(COMMAND ${CMAKE_COMMAND} -E env "DEB_BUILD_MAINT_OPTIONS=${maint_options}"
-                                    ${OSTREVAN_DPKG_BUILDFLAGS} --get ${kind}
-                            OUTPUT_VARIABLE flags_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
-            if(NOT status EQUAL 0)
-                message(FATAL_ERROR "dpkg-buildflags --get ${kind} failed")
-            endif()
-        endforeach()
-        set(flags_from "dpkg-buildflags")
-    else()
-        # What dpkg-buildflags gives with hardening=+all on Debian 12 (amd64).
-        set(flags_CPPFLAGS "-Wdate-time -D_FORTIFY_SOURCE=2")
-        set(flags_CFLAGS "-g -O2 -fstack-protector-strong -Wformat -Werror=format-security")
-        set(flags_CXXFLAGS "${flags_CFLAGS}")
-        set(flags_LDFLAGS "-Wl,-z,relro -Wl,-z,now")
-        set(flags_from "the set written in cmake/Hardening.cmake (no dpkg-buildflags here)")
+    if(NOT OSTREVAN_DPKG_BUILDFLAGS)
+        message(FATAL_ERROR "OSTREVAN_DEBIAN_FLAGS takes Debian's flags from dpkg-buildflags (Debian: dpkg-dev)")
     endif()
+    # The packager's own maintainer options come after, so that theirs win.
+    set(maint_options "hardening=+all $ENV{DEB_BUILD_MAINT_OPTIONS}")
     foreach(kind CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env "DEB_BUILD_MAINT_OPTIONS=${maint_options}"
+                                ${OSTREVAN_DPKG_BUILDFLAGS} --get ${kind}
+                        OUTPUT_VARIABLE flags_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "dpkg-buildflags --get ${kind} failed")
+        endif()
         separate_arguments(flags_${kind} UNIX_COMMAND "${flags_${kind}}")
         list(FILTER flags_${kind} EXCLUDE REGEX "^-f(file|debug|macro)-prefix-map=")
     endforeach()
@@ -48,5 +38,5 @@ if(OSTREVAN_DEBIAN_FLAGS AND NOT WIN32 AND NOT EMSCRIPTEN)
                         "$<$<COMPILE_LANGUAGE:CXX>:${flags_CXXFLAGS}>")
     add_link_options(${flags_LDFLAGS})
     string(REPLACE ";" " " shown "${flags_CPPFLAGS};${flags_CXXFLAGS};${flags_LDFLAGS}")
-    message(STATUS "Debian's flags, from ${flags_from}: ${shown}")
+    message(STATUS "Debian's flags, from dpkg-buildflags: ${shown}")
 endif()

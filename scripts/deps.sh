@@ -5,8 +5,9 @@
 
 # Packages every build needs: the X11 backend's, and the Wayland backend's (the client
 # library and wayland-scanner, the protocols' XML, xkbcommon, libdecor and its plugin
-# that draws the frame where the compositor draws none).
-OSTREVAN_BUILD_PACKAGES="cmake g++ make pkg-config libx11-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo"
+# that draws the frame where the compositor draws none), and dpkg-dev, whose tools
+# give the Debian changelog's date and Debian's compiler flags.
+OSTREVAN_BUILD_PACKAGES="cmake g++ make pkg-config dpkg-dev libx11-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo"
 # Packages the tests need on top of the build.
 OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3 libxres-dev valgrind lintian man-db librsvg2-bin x11-xkb-utils xdotool"
 # The Wayland screen tests on top: the compositors (sway, weston headless), wtype's
