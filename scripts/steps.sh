@@ -51,7 +51,8 @@ ostrevan_lane() {
 }
 
 ostrevan_wait_lanes() {
-    local status=0 ended lane_status i name
+    local status=0 ended lane_status i name took
+    echo "== side by side: ${ostrevan_lane_names[*]}; each shows its output when it ends (meanwhile in $OSTREVAN_LOG_DIR/NAME.log)"
     while [ "${#ostrevan_lane_pids[@]}" -gt 0 ]; do
         lane_status=0
         wait -n -p ended "${ostrevan_lane_pids[@]}" || lane_status=$?
@@ -59,7 +60,8 @@ ostrevan_wait_lanes() {
             [ "${ostrevan_lane_pids[$i]}" = "$ended" ] || continue
             name=${ostrevan_lane_names[$i]}
             unset "ostrevan_lane_pids[$i]" "ostrevan_lane_names[$i]"
-            echo "== $name, side by side with the others, ended after $(( ($(date +%s) - ostrevan_lanes_started) / 60 )) min:"
+            took=$(( $(date +%s) - ostrevan_lanes_started ))
+            echo "== $name, side by side with the others, ended after $(( took / 60 )) min $(( took % 60 )) s:"
             cat "$OSTREVAN_LOG_DIR/$name.log"
             cat "$OSTREVAN_LOG_DIR/$name.tsv" >>"$OSTREVAN_TEST_RESULTS"
         done
