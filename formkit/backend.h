@@ -137,8 +137,9 @@ std::string ProgramName();
 // picks one of the two below.
 std::unique_ptr<Backend> CreateBackend();
 
-// Each Linux backend's own factory, with CreateBackend's contract.
+// Each Linux backend's own factory, with CreateBackend's contract. The X11 one is
+// given why the Wayland one failed, if it was tried, for a line it writes itself.
 std::unique_ptr<Backend> CreateWaylandBackend();
-std::unique_ptr<Backend> CreateX11Backend();
+std::unique_ptr<Backend> CreateX11Backend(const std::string& waylandFailure);
 
 }  // namespace formkit

@@ -21,15 +21,16 @@ std::unique_ptr<Backend> CreateBackend()
     const char* socket = std::getenv("WAYLAND_SOCKET");
     std::string wayland = name ? "WAYLAND_DISPLAY is empty and WAYLAND_SOCKET is not set"
                                : "neither WAYLAND_DISPLAY nor WAYLAND_SOCKET is set";
+    std::string waylandFailure;
     if ((name && *name) || socket) {
         try {
             return CreateWaylandBackend();
         } catch (const EPlatformError& e) {
-            wayland = e.what();
+            wayland = waylandFailure = e.what();
         }
     }
     try {
-        return CreateX11Backend();
+        return CreateX11Backend(waylandFailure);
     } catch (const EPlatformError& e) {
         // Neither answered: say why for both, on one line.
         throw EPlatformError(wayland + "; " + e.what());

@@ -24,9 +24,9 @@ namespace formkit {
 
 namespace x11 {
 
-X11Backend::X11Backend()
+X11Backend::X11Backend(const std::string& waylandFailure)
 {
-    OpenX11Display(display_);
+    OpenX11Display(display_, waylandFailure);
     // A window manager that starts or ends shows on the root's properties. Whether one
     // runs is read after the first picture (ReadWindowManagerOnce).
     XSelectInput(display_.dpy, display_.root, PropertyChangeMask);
@@ -104,10 +104,10 @@ void X11Backend::DispatchToWindows(XEvent& ev)
 }  // namespace x11
 
 // Xlib is opened first: a missing one is this backend failing to connect.
-std::unique_ptr<Backend> CreateX11Backend()
+std::unique_ptr<Backend> CreateX11Backend(const std::string& waylandFailure)
 {
     x11::x11Library.Load();
-    return std::make_unique<x11::X11Backend>();
+    return std::make_unique<x11::X11Backend>(waylandFailure);
 }
 
 }  // namespace formkit

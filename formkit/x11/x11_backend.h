@@ -64,7 +64,7 @@ private:
 
 class X11Backend final : public Backend {
 public:
-    X11Backend();
+    explicit X11Backend(const std::string& waylandFailure);
     ~X11Backend() override;
 
     std::unique_ptr<NativeWindow> OpenWindow(const WindowSpec& spec, WindowEvents& events) override;

@@ -38,11 +38,13 @@ void OnSetupAlarm(int)
 }
 
 // Opens the display DISPLAY names. A server's reason for refusing comes back in
-// refusal, on one line; what Xlib says on a connection that opens is passed on.
-Display* OpenDisplay(std::string& refusal)
+// refusal, on one line; what Xlib says on a connection that opens is passed on. The
+// line a silent server ends the program with starts with why Wayland failed, if it did.
+Display* OpenDisplay(std::string& refusal, const std::string& waylandFailure)
 {
     const char* name = XDisplayName(nullptr);
-    setupAlarm.line = ProgramName() + ": the X server '" + (name ? name : "") + "' accepted the connection but did not answer in " +
+    setupAlarm.line = ProgramName() + ": " + (waylandFailure.empty() ? "" : waylandFailure + "; ") + "the X server '" +
+                      (name ? name : "") + "' accepted the connection but did not answer in " +
                       std::to_string(kSetupSeconds) + " s\n";
     Display* dpy = nullptr;
     const std::string text = CaptureStderr([&](int stderrFd) {
@@ -65,11 +67,11 @@ Display* OpenDisplay(std::string& refusal)
 
 }  // namespace
 
-void OpenX11Display(X11Display& d)
+void OpenX11Display(X11Display& d, const std::string& waylandFailure)
 {
     SetErrorHandlers();
     std::string refusal;
-    d.dpy = OpenDisplay(refusal);
+    d.dpy = OpenDisplay(refusal, waylandFailure);
     if (!d.dpy) {
         const char* name = XDisplayName(nullptr);
         if (!name || !*name)

@@ -55,8 +55,9 @@ struct X11Display {
 
 // Connects to the server named by DISPLAY and fills in the struct; throws
 // EPlatformError with the reason on one line if it cannot. A server that takes the
-// connection and does not answer in 5 s ends the program with one line, status 1.
-void OpenX11Display(X11Display& d);
+// connection and does not answer in 5 s ends the program with one line, status 1,
+// which starts with why Wayland failed before, if it did.
+void OpenX11Display(X11Display& d, const std::string& waylandFailure);
 
 // ---- x11_stderr.cpp: what Xlib writes on stderr ----
 

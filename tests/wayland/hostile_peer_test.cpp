@@ -11,16 +11,21 @@
 #include "scratch_dir.h"
 #include "x_session.h"  // WaitUntil
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <xkbcommon/xkbcommon.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace wl {
@@ -115,35 +120,103 @@ TEST(ProgramGivenABadWaylandSocket, SaysWhatIsWrongWithTheValueOnOneLine)
     }
 }
 
-// A compositor that accepts the connection and never says a word, reached by name (a
-// socket that listens and never answers) or handed over in WAYLAND_SOCKET: the program
-// gives up after its bound with one line that names it, having tried the X server too.
+// A socket that listens and never answers, at a path of the test's choosing.
+class SilentListener {
+public:
+    explicit SilentListener(const std::string& path) : path_(path)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 4) != 0)
+            throw std::runtime_error("cannot listen on " + path + ": " + std::strerror(errno));
+    }
+    ~SilentListener()
+    {
+        close(fd_);
+        unlink(path_.c_str());
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// An X display number of the test's own, held by its lock file, whose socket never
+// answers.
+class SilentXDisplay {
+public:
+    SilentXDisplay()
+    {
+        mkdir("/tmp/.X11-unix", 01777);
+        for (int n = 3999; n > 100 && !listener_; --n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int lockFd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+            if (lockFd < 0)
+                continue;
+            close(lockFd);
+            lock_ = lock;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+            unlink(path.c_str());
+            listener_.emplace(path);
+            name_ = ":" + std::to_string(n);
+        }
+        if (!listener_)
+            throw std::runtime_error("no free X display number");
+    }
+    ~SilentXDisplay()
+    {
+        listener_.reset();
+        unlink(lock_.c_str());
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::optional<SilentListener> listener_;
+    std::string lock_, name_;
+};
+
+// A compositor that accepts the connection and never says a word, reached by name or
+// handed over in WAYLAND_SOCKET: the program gives up after its bound with one line
+// that names it, having tried the X server too; if the X server is as silent, the one
+// line names both.
 TEST(ProgramGivenASilentCompositor, GivesUpWithOneLineNamingIt)
 {
     const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
     ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
-    for (const bool byName : {true, false}) {
-        SCOPED_TRACE(byName ? "by WAYLAND_DISPLAY" : "by WAYLAND_SOCKET");
+    const std::string silent = " accepted the connection but did not answer in 5 s";
+    const struct {
+        const char* name;
+        bool byName;
+        bool silentX;
+    } cases[] = {
+        {"by WAYLAND_DISPLAY, no DISPLAY", true, false},
+        {"by WAYLAND_SOCKET, no DISPLAY", false, false},
+        {"by WAYLAND_DISPLAY, a silent X server", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const e2e::ScratchDir dir;
-        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(listener, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/wayland-9", dir.Path().c_str());
-        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << addr.sun_path;
-        ASSERT_EQ(listen(listener, 4), 0);
+        const SilentListener compositor(dir.Path() + "/wayland-9");
         SilentPeer peer;
-        e2e::ChildProcess program =
-            byName ? StartProgram(dir.Path(), {{"XDG_RUNTIME_DIR", dir.Path()}, {"WAYLAND_DISPLAY", "wayland-9"}},
-                                  {"WAYLAND_SOCKET", "DISPLAY"})
-                   : StartProgram(dir.Path(), {{"WAYLAND_SOCKET", "3"}}, {"WAYLAND_DISPLAY", "DISPLAY"}, peer.far);
-        const std::string err = OneLineAndStatusOne(program, dir.Path(), 15s);
-        close(listener);
-        const std::string named = byName ? "'wayland-9'" : "on WAYLAND_SOCKET=3";
-        EXPECT_NE(err.find("the Wayland compositor " + named + " accepted the connection but did not answer in 5 s"),
-                  std::string::npos)
-            << err;
-        EXPECT_NE(err.find("DISPLAY is not set"), std::string::npos) << "the X server was not tried: " << err;
+        std::optional<SilentXDisplay> x;
+        if (c.silentX)
+            x.emplace();
+        std::vector<std::pair<std::string, std::string>> env = {{"XDG_RUNTIME_DIR", dir.Path()}};
+        std::vector<std::string> unset;
+        env.emplace_back(c.byName ? "WAYLAND_DISPLAY" : "WAYLAND_SOCKET", c.byName ? "wayland-9" : "3");
+        unset.push_back(c.byName ? "WAYLAND_SOCKET" : "WAYLAND_DISPLAY");
+        if (x)
+            env.emplace_back("DISPLAY", x->Name());
+        else
+            unset.push_back("DISPLAY");
+        e2e::ChildProcess program = StartProgram(dir.Path(), env, unset, c.byName ? -1 : peer.far);
+        const std::string err = OneLineAndStatusOne(program, dir.Path(), x ? 20s : 15s);
+        const std::string wayland = std::string("the Wayland compositor ") + (c.byName ? "'wayland-9'" : "on WAYLAND_SOCKET=3") + silent;
+        EXPECT_NE(err.find(wayland), std::string::npos) << err;
+        const std::string xLine = x ? "the X server '" + x->Name() + "'" + silent : "DISPLAY is not set";
+        EXPECT_NE(err.find(xLine), std::string::npos) << "the X server was not tried: " << err;
     }
 }
 
