@@ -103,7 +103,8 @@ public:
     // How far the frame reaches beyond the client area; all zero with no frame.
     virtual TFrame Frame() const = 0;
     // Asks for a new client size; gives the size the window takes, which the system
-    // may have limited (X: 1 to 32767 pixels each way).
+    // may have limited (X and Wayland: 1 to 32767 pixels each way; Wayland: the
+    // compositor's size while it holds the window maximised, fullscreen or tiled).
     virtual TSize SetClientSize(TSize client) = 0;
     virtual void SetPosition(std::int32_t left, std::int32_t top) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
