@@ -120,6 +120,19 @@ TEST(ProgramGivenABadWaylandSocket, SaysWhatIsWrongWithTheValueOnOneLine)
     }
 }
 
+// An empty WAYLAND_DISPLAY names no compositor, and the line says it is empty rather
+// than unset.
+TEST(ProgramGivenAnEmptyWaylandDisplay, SaysItIsEmpty)
+{
+    const char* command = std::getenv("OSTREVAN_E2E_COMMAND");
+    ASSERT_TRUE(command && *command) << "OSTREVAN_E2E_COMMAND names no program to test";
+    const e2e::ScratchDir dir;
+    e2e::ChildProcess program = StartProgram(dir.Path(), {{"WAYLAND_DISPLAY", ""}}, {"WAYLAND_SOCKET", "DISPLAY"});
+    const std::string err = OneLineAndStatusOne(program, dir.Path(), 10s);
+    EXPECT_NE(err.find("WAYLAND_DISPLAY is empty and WAYLAND_SOCKET is not set; "), std::string::npos) << err;
+    EXPECT_EQ(err.find("neither"), std::string::npos) << err;
+}
+
 // A socket that listens and never answers, at a path of the test's choosing.
 class SilentListener {
 public:
