@@ -23,11 +23,13 @@ prefix_arch=${4:-}
 start_check='Program/MainWindow.OpensAtItsPlaceWithASquareFieldAndOneCentredTile/*'
 work=$(mktemp -d /tmp/ostrevan-release-XXXXXX)
 prefix=$work/prefix
+display_server=""
 cleanup() {
     local p
     for p in "$prefix" "$work/prefix32"; do
         [ -d "$p" ] && WINEPREFIX=$p wineserver -k 2>/dev/null || true
     done
+    if [ -n "$display_server" ]; then kill "$display_server" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -154,6 +156,31 @@ for name, data in re.findall(r'^"((?:[^"\\]|\\.)*)"=(.*?)\r?$', text, re.M):
 PARSE
 }
 value() { sed -n "s/^$1|[^|]*|//p" <<<"$2"; }
+# An X server of the test's own, for the program's windows; its name in $display.
+display=""
+start_display() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    display_server=$!
+    exec 3>&-
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    display=:$(cat "$work/display")
+}
+# show_installed WIN_EXE [ARG...]: starts the installed program on the test's display
+# (its process in $shown) and waits for a window captioned Ostrevan.
+show_installed() {
+    [ -n "$display" ] || start_display
+    local exe_win=$1
+    shift
+    DISPLAY=$display wine start /wait /unix "$(winepath -u "$exe_win")" "$@" </dev/null >/dev/null 2>&1 &
+    shown=$!
+    for _ in $(seq 100); do
+        DISPLAY=$display xdotool search --onlyvisible --name '^Ostrevan$' >/dev/null 2>&1 && return
+        sleep 0.2
+    done
+    fail "$exe_win $* showed no window"
+}
 # installed DIR_WIN DIR: exactly the release's files in DIR, one shortcut to them in
 # the Start menu, and an entry that names them all.
 installed() {
@@ -237,6 +264,17 @@ $(diff <(echo "$before") <(echo "$after") || true)"
 $left"
 }
 
+# A folder given quoted ("/D=...", as a shell passes one with spaces, and as Wine
+# passes this one) is no folder NSIS reads: the installer says so, ends with status 2
+# and installs nothing, rather than installing into the default folder.
+status=0
+wine_in "$installer" /S '/D=C:\Ostrevan elsewhere' || status=$?
+timeout 120 wineserver -w || fail "the installer did not end"
+[ "$status" -eq 2 ] || fail "given a quoted /D=, the installer ended with status $status, not 2"
+[ "$(snapshot)" = "$before" ] || fail "given a quoted /D=, the installer installed:
+$(diff <(echo "$before") <(snapshot) || true)"
+echo "a quoted /D= is refused with status 2, and nothing is installed"
+
 install
 installed "$dir_win" "$dir"
 echo "installed into $dir_win"
@@ -250,12 +288,19 @@ OSTREVAN_E2E_END_SESSION= \
     "$screen_test" --gtest_filter="$start_check" || fail "the installed program failed the start check"
 timeout 60 wineserver -w || fail "the installed program's processes did not end"
 
-# Over the install: the earlier one goes by its own uninstaller, the new one takes its place.
+# Over the install: the earlier one goes by its own uninstaller, the new one takes its
+# place. Uninstalled while the program runs: the silent uninstaller closes it, as its
+# close button would (the program ends with status 0), and then removes everything.
 install
 installed "$dir_win" "$dir"
 echo "installed over the install in $dir_win"
+show_installed "$dir_win\\ostrevan.exe"
 uninstall
-echo "uninstalled, leaving nothing behind"
+# The uninstall waited for the Wine session, the program's too.
+status=0
+wait "$shown" || status=$?
+[ "$status" -eq 0 ] || fail "the program the uninstaller closed ended with status $status"
+echo "uninstalled while the program ran, which closed; nothing is left behind"
 
 # Over an install in another folder: the new one goes there too, and nothing stays
 # in the default folder. (The folders given with /D have no spaces: Wine quotes such
@@ -263,6 +308,21 @@ echo "uninstalled, leaving nothing behind"
 other_win='C:\Ostrevan-elsewhere'
 install "/D=$other_win"
 installed "$other_win" "$drive/Ostrevan-elsewhere"
+# A file it cannot remove (the program's, while the program shows its --version in a
+# box, which is no window of the program's to close): the uninstaller, run in place
+# (_?=) for its status, says so and ends with status 2, and the file, the shortcut and
+# the entry stay, so that it can be uninstalled again.
+show_installed "$other_win\\ostrevan.exe" --version
+status=0
+wine_in "$drive/Ostrevan-elsewhere/Uninstall.exe" /S "_?=$other_win" || status=$?
+[ "$status" -eq 2 ] || fail "the uninstall that could not remove ostrevan.exe ended with status $status, not 2"
+[ -f "$drive/Ostrevan-elsewhere/ostrevan.exe" ] || fail "ostrevan.exe went although the program ran"
+entry >/dev/null || fail "the uninstall that could not remove ostrevan.exe removed the entry"
+[ -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Ostrevan.lnk" ] ||
+    fail "the uninstall that could not remove ostrevan.exe removed the shortcut"
+wineserver -k 2>/dev/null || true
+timeout 60 wineserver -w || fail "the program's box did not end"
+echo "an uninstall that cannot remove the program's file ends with status 2 and keeps the entry"
 install
 installed "$other_win" "$drive/Ostrevan-elsewhere"
 uninstall
