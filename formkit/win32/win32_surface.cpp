@@ -4,7 +4,7 @@
 #include "formkit/win32/win32_surface.h"
 #include "formkit/win32/win32_text.h"
 
-#include <optional>
+#include <cstdint>
 
 namespace formkit::win32 {
 
@@ -37,18 +37,18 @@ void MemorySurface::FreeBitmap()
     size_ = {};
 }
 
-// The bitmap is made again at the size FittedSurface says, and a new one needs nothing
-// copied from the old. The old one goes first, since the two together may not fit
-// where the new one alone does; if the fitted size cannot be had, the size asked for
-// may still be.
-// Without a bitmap the size held is none, so any size asks for one.
+// The bitmap is made again at each new size, exactly as large, and a new one needs
+// nothing copied from the old. The old one goes first, since the two together may not
+// fit where the new one alone does. A client of more than kMostPixels gets none: such
+// a bitmap lives in the program's own memory (Wine keeps every bitmap there), and
+// painting all of it and copying it to the screen takes seconds and twice its size
+// in memory, where painting on the window takes a moment.
 bool MemorySurface::Cover(TSize size)
 {
-    const std::optional<TSize> fitted = FittedSurface(size_, size);
-    if (!fitted)
+    if (bitmap_ && size == size_)
         return true;
     FreeBitmap();
-    return MakeBitmap(*fitted) || (*fitted != size && MakeBitmap(size));
+    return std::int64_t{size.Width} * size.Height <= kMostPixels && MakeBitmap(size);
 }
 
 bool MemorySurface::MakeBitmap(TSize size)

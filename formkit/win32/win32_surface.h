@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // A window's off-screen surface under Win32: a memory device context and the bitmap
-// selected into it, which only ever grows, and the canvas the form paints on, over
-// that surface or, while no bitmap can be had, over the window itself. Part of the
-// Win32 backend: include it after the library's own headers.
+// selected into it, at the client's size, and the canvas the form paints on, over
+// that surface or, where the client has no bitmap, over the window itself. Part of
+// the Win32 backend: include it after the library's own headers.
 #pragma once
 
 #include "formkit/backend.h"
 #include "formkit/win32/win32_handles.h"
+
+#include <cstdint>
 
 namespace formkit::win32 {
 
@@ -27,8 +29,13 @@ public:
     MemorySurface(const MemorySurface&) = delete;
     MemorySurface& operator=(const MemorySurface&) = delete;
 
-    // Makes the bitmap cover size, growing it if need be. False when no bitmap that
-    // large can be made: the surface then has none until a later call succeeds.
+    // The most pixels a bitmap is made for: 8192 by 8192 (256 MB), more than a window
+    // across three 4K screens shows.
+    static constexpr std::int64_t kMostPixels = std::int64_t{8192} * 8192;
+
+    // Makes the bitmap exactly size. False when the size is above kMostPixels or no
+    // bitmap that large can be made: the surface then has none until a later call
+    // succeeds.
     bool Cover(TSize size);
     bool HasBitmap() const { return static_cast<bool>(bitmap_); }
     HDC Dc() const { return dc_.Get(); }

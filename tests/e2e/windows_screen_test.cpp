@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -146,6 +147,48 @@ TEST_F(WindowsBuild, KeepsDrawingThroughHugeResizes)
         for (const auto& [name, part] : parts)
             ASSERT_TRUE(WaitForPicture(model, where + ", " + name + " on the screen", 10s, false, &part));
     }
+}
+
+// A client as large as a screen far larger than any user's is painted straight onto
+// the window, as the 32-bit build must (its memory holds no bitmap that large), not
+// composed in a bitmap of the client's size first: Wine holds every window's pixels
+// in the program's memory already, and the bitmap beside them doubled the memory and
+// kept the window black for seconds. The program then holds one copy of the client,
+// Wine's.
+TEST_F(WindowsBuild, PaintsAHugeClientWithOneCopyOfIt)
+{
+    constexpr int kScreen = 12000;
+    XServerOptions options;
+    options.screen = std::to_string(kScreen) + "x" + std::to_string(kScreen) + "x24";
+    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FieldModel model;
+    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
+    const int pid = program_.Pid();
+    const long start = ResidentKiB(pid);
+    const auto asked = std::chrono::steady_clock::now();
+    x_->ResizeClient(window_, kScreen, kScreen, 3s);
+    // Windows may cut the size down to what it allows: take the size the window settles at.
+    std::optional<ScreenRect> now, before;
+    WaitUntil(5s, [&] {
+        before = now;
+        std::this_thread::sleep_for(100ms);
+        now = x_->RectOnScreen(window_);
+        return now && before && now->width == before->width && now->height == before->height;
+    });
+    ASSERT_TRUE(now && program_.Running()) << "the window or the program is gone" << ProgramOutput();
+    model.Resize(now->width, now->height);
+    const int seenW = std::min(now->width, kScreen - now->x);
+    const int seenH = std::min(now->height, kScreen - now->y);
+    const ScreenRect corner{seenW - 300, seenH - 300, 300, 300};
+    ASSERT_TRUE(WaitForPicture(model, "the far corner on the screen", 20s, false, &corner)) << ProgramOutput();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    const long resident = ResidentKiB(pid);
+    const long clientKiB = static_cast<long>(std::int64_t{now->width} * now->height * 4 / 1024);
+    std::printf("a %dx%d client (%ld kB of pixels): its far corner shown %.2f s after the resize was asked for; "
+                "%ld kB resident, %ld kB at start\n",
+                now->width, now->height, clientKiB, seconds, resident, start);
+    EXPECT_LT(resident - start, clientKiB * 3 / 2) << "more than one copy of the client's pixels";
 }
 
 // Made 8000x8000 (a memory bitmap of some 250 MB, drawn whole), then 400x300: the
