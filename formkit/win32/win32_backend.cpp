@@ -1,9 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The library's backend over the Win32 API. Each form is one top-level window of the
-// class registered here. The shared form code paints its controls into a memory
-// device context, and each WM_PAINT presents the result with a single BitBlt clipped
-// to the damage, so nothing on screen is ever half-updated. Start reading at
-// Win32Window::Proc, which turns window messages into calls on the form.
+// The library's backend over the Win32 API, for the 32- and 64-bit builds alike. Start
+// reading at Win32Window::Proc, which turns window messages into calls on the form.
+//
+// - Each form is one top-level window of the class registered here, whose icon is
+//   the program's MAINICON resource.
+// - Painting: every WM_PAINT (one a key: Invalidate asks for it without marking
+//   anything invalid) hands the form what the system found invalid, the form paints
+//   its damage into a memory bitmap of exactly the client's size (win32_surface.h),
+//   and one BitBlt clipped to the painted rectangles presents it, so the screen never
+//   shows half a paint. A client too large for such a bitmap, or one for which none
+//   can be made, is painted straight onto the window instead.
+// - Keys: WM_KEYDOWN and WM_SYSKEYDOWN (Alt held) go to the form, then on to the
+//   default window procedure (Alt+F4, Alt+Space); a lone Alt or F10 opens no menu mode.
+// - The resolution is the system's, read once (the manifest declares the program
+//   system-aware); a failure inside the window procedure is kept and rethrown by Run.
 //
 // The library's headers come first: formkit/keys.h names VK_LEFT and the rest as
 // enumerators, which <windows.h> would otherwise have turned into macros.
