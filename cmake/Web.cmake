@@ -17,7 +17,7 @@ target_link_options(ostrevan PRIVATE
     -sINCOMING_MODULE_JS_API=print,printErr,onAbort,instantiateWasm)
 # The page and the icon beside the module, copied again whenever they change.
 set(site ${CMAKE_BINARY_DIR}/app)
-set(page_files ${page}/index.html ${page}/ostrevan.css ${page}/ostrevan_page.js ${PROJECT_SOURCE_DIR}/app/ostrevan.ico)
+set(page_files ${page}/index.html ${page}/ostrevan.css ${page}/ostrevan_page.js ${OSTREVAN_ICON})
 set(site_files ${site}/index.html ${site}/ostrevan.css ${site}/ostrevan_page.js ${site}/ostrevan.ico)
 add_custom_command(OUTPUT ${site_files}
     COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${site}

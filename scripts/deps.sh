@@ -5,9 +5,10 @@
 
 # Packages every build needs: the X11 backend's, and the Wayland backend's (the client
 # library and wayland-scanner, the protocols' XML, xkbcommon, libdecor and its plugin
-# that draws the frame where the compositor draws none), and dpkg-dev, whose tools
-# give the Debian changelog's date and Debian's compiler flags.
-OSTREVAN_BUILD_PACKAGES="cmake g++ make pkg-config dpkg-dev libx11-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo"
+# that draws the frame where the compositor draws none), dpkg-dev, whose tools give
+# the Debian changelog's date and Debian's compiler flags, and python3, which draws
+# the icons (scripts/make-icon.py).
+OSTREVAN_BUILD_PACKAGES="cmake g++ make pkg-config dpkg-dev libx11-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo python3"
 # Packages the tests need on top of the build.
 OSTREVAN_TEST_PACKAGES="libgtest-dev libxtst-dev xvfb xauth openbox x11-utils x11-xserver-utils desktop-file-utils appstream dpkg-dev file imagemagick python3 libxres-dev valgrind lintian man-db librsvg2-bin x11-xkb-utils xdotool"
 # The Wayland screen tests on top: the compositors (sway, weston headless), wtype's
@@ -33,7 +34,7 @@ OSTREVAN_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 # Packages the Windows builds (32- and 64-bit) and their screen tests under Wine need on
 # top of the tests' (wine64 runs the 64-bit one; wine32, Wine's 32-bit loader, is an i386
 # package: see ostrevan_ensure_i386), and what makes and checks the installers and zips.
-OSTREVAN_WINDOWS_PACKAGES="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64 nsis unzip"
+OSTREVAN_WINDOWS_PACKAGES="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64 nsis unzip icoutils"
 # Packages the benchmark (bench/run) needs on top of the build: its X server, XTEST
 # and the xcb libraries its driver reads the screen with, GoogleTest for its picture
 # model's test, and sway with what the Wayland floor and driver are built from.

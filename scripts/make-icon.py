@@ -5,11 +5,20 @@ split across its corners into four pieces, as the program shows it after the til
 crossed the top-left corner.
 
 One description of the picture (shapes) is drawn as:
-  app/ostrevan.ico                 32 by 32, 16 colours: the program's own icon (MAINICON)
-  packaging/icons/<n>.png          the same picture at n by n, for n in SIZES (8-bit RGBA)
+  packaging/icons/<n>.png          the picture at n by n, for n in SIZES (8-bit RGBA)
   packaging/icons/scalable.svg     the same picture as a vector drawing
-Everything is written with the standard library. Run it with no arguments."""
+which are kept in the repository (run the script with no arguments to draw them
+again), and, at build time, as:
+  ico PATH                         the Windows icon (MAINICON, the installer's and the
+                                   uninstaller's): the picture at each of WINDOWS_SIZES,
+                                   in 32-bit colour, the 256 one as PNG
+  window-icon PATH                 the window's icon as X11's _NET_WM_ICON takes it: for
+                                   each of WINDOW_SIZES its width, its height and its
+                                   pixels (0xAARRGGBB, top row first), each a 32-bit
+                                   little-endian word
+Everything is written with the standard library."""
 import struct
+import sys
 import zlib
 from pathlib import Path
 
@@ -20,6 +29,8 @@ PALETTE = [
 ]
 WHITE, GRAY, TEAL, BLACK = 15, 8, 6, 0
 SIZES = (16, 24, 32, 48, 64, 128, 256)
+WINDOWS_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)  # what Explorer, the taskbar and Start pick from
+WINDOW_SIZES = (16, 32, 48)
 SVG_SIZE = 256  # the grid the vector drawing is laid out on
 
 
@@ -65,27 +76,40 @@ def picture(n):
     return px
 
 
-def ico(n=32):
-    px = picture(n)
-    stride = ((n * 4 + 31) // 32) * 4
-    mask_stride = ((n + 31) // 32) * 4
-    xor = bytearray()
-    for row in reversed(px):
-        line = bytearray()
-        for x in range(0, n, 2):
-            line.append((row[x] << 4) | row[x + 1])
-        xor += line + b"\0" * (stride - len(line))
-    andmask = b"\0" * (mask_stride * n)
-    header = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 4, 0, len(xor) + len(andmask), 0, 0, 16, 0)
-    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
-    image = header + palette + bytes(xor) + andmask
-    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", n, n, 16, 0, 1, 4, len(image), 6 + 16)
-    return directory + image
+def rgba(n):
+    """The picture at n by n pixels, as rows of (R, G, B, A), opaque."""
+    return [[PALETTE[c] + (255,) for c in row] for row in picture(n)]
+
+
+def bmp_image(n):
+    """An icon image of n by n in 32-bit colour: its header, the rows bottom up in BGRA,
+    and the mask (all visible), as an .ico file holds it."""
+    header = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, n * n * 4, 0, 0, 0, 0)
+    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rgba(n)) for (r, g, b, a) in row)
+    mask = b"\0" * (((n + 31) // 32) * 4 * n)
+    return header + pixels + mask
+
+
+def ico():
+    images = [png(n) if n == 256 else bmp_image(n) for n in WINDOWS_SIZES]
+    at = 6 + 16 * len(images)
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    for n, image in zip(WINDOWS_SIZES, images):
+        # A side of 256 is written 0.
+        directory += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(image), at)
+        at += len(image)
+    return directory + b"".join(images)
+
+
+def window_icon():
+    words = []
+    for n in WINDOW_SIZES:
+        words += [n, n] + [(a << 24) | (r << 16) | (g << 8) | b for row in rgba(n) for (r, g, b, a) in row]
+    return struct.pack(f"<{len(words)}I", *words)
 
 
 def png(n):
-    px = picture(n)
-    raw = b"".join(b"\0" + b"".join(bytes(PALETTE[c]) + b"\xff" for c in row) for row in px)
+    raw = b"".join(b"\0" + b"".join(bytes(pixel) for pixel in row) for row in rgba(n))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
@@ -104,16 +128,22 @@ def svg():
 
 
 def outputs(root):
-    """Every file this script writes, by path, with its bytes."""
+    """Every file this script writes with no arguments, by path, with its bytes."""
     icons = root / "packaging" / "icons"
-    files = {root / "app" / "ostrevan.ico": ico()}
-    files.update({icons / f"{n}.png": png(n) for n in SIZES})
+    files = {icons / f"{n}.png": png(n) for n in SIZES}
     files[icons / "scalable.svg"] = svg()
     return files
 
 
 def main():
-    for path, data in outputs(Path(__file__).resolve().parent.parent).items():
+    made = {"ico": ico, "window-icon": window_icon}
+    if len(sys.argv) == 3 and sys.argv[1] in made:
+        files = {Path(sys.argv[2]): made[sys.argv[1]]()}
+    elif len(sys.argv) == 1:
+        files = outputs(Path(__file__).resolve().parent.parent)
+    else:
+        sys.exit("usage: make-icon.py [ico PATH | window-icon PATH]")
+    for path, data in files.items():
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)
 

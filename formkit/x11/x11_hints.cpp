@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Making a form's top-level window, step by step: the window, what it tells the
 // window manager (hints, class, client machine, protocols), its title and its icon.
-#include "formkit/icon.h"
 #include "formkit/resources.h"
 #include "formkit/x11/x11_backend.h"
 
@@ -93,14 +92,16 @@ void SetProtocols(const X11Display& d, Window w)
 
 void SetIcon(const X11Display& d, Window w)
 {
-    const auto ico = LookupResource("MAINICON");
-    if (!ico)
-        return;
-    const auto icon = DecodeIcon(*ico);
+    // The resource holds the property's words as they are (each image's width, height
+    // and pixels), each 32 bits little-endian; Xlib takes them as longs.
+    const auto icon = LookupResource("MAINICON");
     if (!icon)
         return;
-    std::vector<long> data{icon->width, icon->height};
-    data.insert(data.end(), icon->argb.begin(), icon->argb.end());
+    std::vector<long> data(icon->size() / 4);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const std::uint8_t* b = icon->data() + 4 * i;
+        data[i] = static_cast<long>(b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24);
+    }
     XChangeProperty(d.dpy, w, d.atoms[NET_WM_ICON], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }

@@ -88,10 +88,14 @@ done
 cmp -s <(rsvg-convert -w 256 -h 256 "$prefix/share/icons/hicolor/scalable/apps/$id.svg" | convert - -depth 8 rgba:-) \
        <(convert "$prefix/share/icons/hicolor/256x256/apps/$id.png" -depth 8 rgba:-) ||
     fail "the scalable icon does not draw the 256x256 picture"
-# The same pixels as the icon the program carries (MAINICON, 16 colours, opaque).
-cmp -s <(convert "$source/app/ostrevan.ico" -depth 8 rgba:-) \
-       <(convert "$prefix/share/icons/hicolor/32x32/apps/$id.png" -depth 8 rgba:-) ||
-    fail "the 32x32 icon is not the program's own icon"
+# The same pixels as the 32x32 image of the Windows icon the build draws.
+windows_icon=$(mktemp /tmp/ostrevan-icon-XXXXXX.ico)
+python3 "$source/scripts/make-icon.py" ico "$windows_icon"
+same=0
+cmp -s <(convert "ico:$windows_icon[3]" -depth 8 rgba:-) \
+       <(convert "$prefix/share/icons/hicolor/32x32/apps/$id.png" -depth 8 rgba:-) || same=1
+rm -f "$windows_icon"
+[ "$same" = 0 ] || fail "the 32x32 icon is not the Windows icon's"
 # And the committed icons are what the icon script draws today.
 python3 - "$source" <<'PY' || fail "the committed icons differ from what scripts/make-icon.py draws; run it"
 import pathlib, runpy, sys

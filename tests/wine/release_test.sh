@@ -133,6 +133,36 @@ for line in dpiAware=true dpiAwareness=system "runLevel=asInvoker uiAccess=0" \
     grep -qxF "$line" <<<"$manifest" || fail "the manifest lacks $line"
 done
 
+# check_icon FILE WHAT: the icon Windows shows for the file (its icon group) holds the
+# picture at 16, 20, 24, 32, 40, 48, 64 and 256 pixels in 32-bit colour, each image
+# pixel for pixel what scripts/make-icon.py draws at its size.
+check_icon() {
+    local file=$1 what=$2 out
+    out=$(mktemp -d "$work/icon-XXXXXX")
+    wrestool -x -t 14 -o "$out/" "$file" 2>/dev/null || true
+    local group
+    group=$(find "$out" -name '*.ico' | head -1)
+    [ -n "$group" ] || fail "$what carries no icon"
+    local sizes
+    sizes=$(icotool -l "$group" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=32 .*/\1/p' | tr '\n' ' ')
+    [ "$sizes" = "16 20 24 32 40 48 64 256 " ] || fail "$what's icon holds other images:
+$(icotool -l "$group")"
+    icotool -x -o "$out" "$group" || fail "$what's icon cannot be read"
+    python3 - "$source/scripts/make-icon.py" "$out" <<'COMPARE' || fail "$what's icon is not the picture make-icon.py draws"
+import pathlib, re, runpy, subprocess, sys
+icon = runpy.run_path(sys.argv[1])  # its functions; main() does not run
+for png in sorted(pathlib.Path(sys.argv[2]).glob("*.png")):
+    n = int(re.search(r"_(\d+)x\d+x32\.png$", png.name).group(1))
+    got = subprocess.run(["convert", str(png), "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
+    want = b"".join(bytes(pixel) for row in icon["rgba"](n) for pixel in row)
+    if got != want:
+        sys.exit(f"the {n} by {n} image differs")
+COMPARE
+    echo "$what: the icon at 16 to 256 pixels, in 32-bit colour, as drawn"
+}
+check_icon "$exe" ostrevan.exe
+check_icon "$installer" "the installer"
+
 # install [ARG...]: runs the installer silently and waits for it and what it started.
 install() {
     wine_in "$installer" /S "$@" || fail "the silent install $* failed"
@@ -278,6 +308,7 @@ echo "a quoted /D= is refused with status 2, and nothing is installed"
 install
 installed "$dir_win" "$dir"
 echo "installed into $dir_win"
+check_icon "$dir/Uninstall.exe" "the uninstaller"
 
 # The installed program passes the screen tests' start check.
 listed=$("$screen_test" --gtest_list_tests --gtest_filter="$start_check" | grep -c '^  ' || true)
