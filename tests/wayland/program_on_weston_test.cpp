@@ -147,10 +147,11 @@ std::optional<WestonView> Toplevel(WestonSession& weston)
     return std::nullopt;
 }
 
-// Maximised with the frame's button and given back with it again, weston configures
-// the window 0x0 (the client chooses): the window goes back to the size it had before,
-// not the maximised one, and shows the field at that size. weston runs on its X11
-// backend here, so that the test's pointer can press the button.
+// Made wider by the frame's edge, maximised with the frame's button and given back
+// with it again, where weston configures the window 0x0 (the client chooses): the
+// window goes back to the size it had before, not the maximised one, and shows the
+// field at that size. weston runs on its X11 backend here, so that the test's pointer
+// can drag the edge and press the button.
 TEST(ProgramOnWeston, UnmaximisedGoesBackToTheSizeItHadBefore)
 {
     OSTREVAN_SKIP_WITHOUT(WestonUnavailableReason());
@@ -183,6 +184,23 @@ TEST(ProgramOnWeston, UnmaximisedGoesBackToTheSizeItHadBefore)
     ASSERT_EQ(client->width, 242);
     ASSERT_EQ(client->height, 242);
 
+    // The user makes the window wider first, by the frame's right edge: that is the
+    // size it had before it was maximised.
+    const int edgeY = at->y + client->y + client->height / 2;
+    pointer.MovePointer(at->x + client->x + client->width + 2, edgeY);
+    std::this_thread::sleep_for(150ms);
+    pointer.DragPointer(at->x + client->x + client->width + 3, edgeY, 158, 0);
+    // Once the size has come and stays.
+    ASSERT_TRUE(e2e::WaitUntil(5s, [&] {
+        const std::optional<WestonView> now = Toplevel(weston);
+        const bool settled = now && client && now->width > 300 && now->width == client->width &&
+                             now->height == client->height;
+        client = now;
+        return settled;
+    }, 200ms)) << "the frame's edge did not resize the window";
+    const int ownWidth = client->width, ownHeight = client->height;
+    std::printf("resized by the edge: %dx%d\n", ownWidth, ownHeight);
+
     // libdecor's cairo frame has its buttons, 32 pixels wide, at the title bar's right
     // end: close, then maximise.
     auto pressMaximise = [&](const WestonView& bar) {
@@ -205,19 +223,22 @@ TEST(ProgramOnWeston, UnmaximisedGoesBackToTheSizeItHadBefore)
     pressMaximise(*bar);
     e2e::WaitUntil(5s, [&] {
         client = Toplevel(weston);
-        return client && client->width == 242 && client->height == 242;
+        return client && client->width == ownWidth && client->height == ownHeight;
     }, 50ms);
     ASSERT_TRUE(client);
-    EXPECT_EQ(client->width, 242) << "the window kept the maximised width";
-    EXPECT_EQ(client->height, 242) << "the window kept the maximised height";
+    EXPECT_EQ(client->width, ownWidth) << "the window kept the maximised width";
+    EXPECT_EQ(client->height, ownHeight) << "the window kept the maximised height";
 
-    const model::Picture want = model::FieldModel{}.Render();
+    model::FieldModel model;
+    model.Resize(ownWidth, ownHeight);
+    const model::Picture want = model.Render();
     std::optional<model::Picture> got;
     e2e::WaitUntil(5s, [&] {
         const std::optional<model::Picture> shot = weston.Screenshot();
-        if (!shot || client->x < 0 || client->y < 0 || client->x + 242 > shot->width || client->y + 242 > shot->height)
+        if (!shot || client->x < 0 || client->y < 0 || client->x + ownWidth > shot->width ||
+            client->y + ownHeight > shot->height)
             return false;
-        got = Crop(*shot, client->x, client->y, 242, 242);
+        got = Crop(*shot, client->x, client->y, ownWidth, ownHeight);
         return *got == want;
     }, 100ms);
     ASSERT_TRUE(got) << "no screenshot of the client area";
