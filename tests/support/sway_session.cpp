@@ -99,27 +99,23 @@ std::string SwayUnavailableReason()
 SwaySession::SwaySession(const std::string& logDir, int scale, const std::string& extraConfig)
     : logDir_(logDir), scale_(scale)
 {
-    char dirTemplate[] = "/tmp/ostrevan-sway-XXXXXX";
-    if (!mkdtemp(dirTemplate))
-        throw std::runtime_error("cannot make sway's runtime directory");
-    runtimeDir_ = dirTemplate;
-    std::ofstream(runtimeDir_ + "/config") << SwayConfig(scale, extraConfig);
+    std::ofstream(runtimeDir_.Path() + "/config") << SwayConfig(scale, extraConfig);
 
     e2e::SpawnOptions o;
-    o.argv = {"sway", "-c", runtimeDir_ + "/config"};
+    o.argv = {"sway", "-c", runtimeDir_.Path() + "/config"};
     if (geteuid() == 0) {
         // sway will not run as root: as nobody, owning its runtime directory, killed
         // with the test should the test die first.
         const passwd* nobody = getpwnam("nobody");
-        if (!nobody || chown(runtimeDir_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
-            chown((runtimeDir_ + "/config").c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+        if (!nobody || chown(runtimeDir_.Path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
+            chown((runtimeDir_.Path() + "/config").c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
             throw std::runtime_error("cannot give sway's runtime directory to the user nobody");
         o.argv.insert(o.argv.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
                                        "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups",
                                        "--pdeathsig=KILL", "--"});
     }
-    chmod(runtimeDir_.c_str(), 0700);
-    o.setEnv = {{"XDG_RUNTIME_DIR", runtimeDir_}, {"HOME", runtimeDir_}, {"WLR_BACKENDS", "headless"},
+    chmod(runtimeDir_.Path().c_str(), 0700);
+    o.setEnv = {{"XDG_RUNTIME_DIR", runtimeDir_.Path()}, {"HOME", runtimeDir_.Path()}, {"WLR_BACKENDS", "headless"},
                  {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}};
     o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "I3SOCK"};
     o.outputPath = logDir_ + "/sway.log";
@@ -149,15 +145,13 @@ SwaySession::~SwaySession()
 {
     keyboard_.Stop();
     sway_.Stop();
-    std::error_code ignored;
-    fs::remove_all(runtimeDir_, ignored);
 }
 
 void SwaySession::WaitForSockets()
 {
     const bool up = WaitUntil(10s, [&] {
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(runtimeDir_, error)) {
+        for (const auto& entry : fs::directory_iterator(runtimeDir_.Path(), error)) {
             const std::string name = entry.path().filename().string();
             if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
                 waylandDisplay_ = name;
@@ -179,7 +173,7 @@ void SwaySession::WaitForSockets()
 
 std::vector<std::pair<std::string, std::string>> SwaySession::ClientEnvironment() const
 {
-    return {{"XDG_RUNTIME_DIR", runtimeDir_}, {"WAYLAND_DISPLAY", waylandDisplay_}};
+    return {{"XDG_RUNTIME_DIR", runtimeDir_.Path()}, {"WAYLAND_DISPLAY", waylandDisplay_}};
 }
 
 std::string SwaySession::Log() const { return e2e::ReadFileText(logDir_ + "/sway.log"); }

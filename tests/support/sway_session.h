@@ -8,8 +8,9 @@
 #pragma once
 
 #include "child_process.h"
-#include "modifiers.h"
 #include "field_picture.h"
+#include "modifiers.h"
+#include "scratch_dir.h"
 
 #include <chrono>
 #include <cstdint>
@@ -107,7 +108,7 @@ private:
     ChildProcess StartTyping(std::vector<std::string> argv);
     void WaitForSockets();
 
-    std::string runtimeDir_;
+    const e2e::ScratchDir runtimeDir_;  // removed once the processes below have ended
     std::string logDir_;
     std::string waylandDisplay_;
     std::string ipcPath_;

@@ -45,18 +45,14 @@ std::string WestonUnavailableReason()
 
 WestonSession::WestonSession(const std::string& logDir, const std::string& xDisplay) : logDir_(logDir)
 {
-    char dirTemplate[] = "/tmp/ostrevan-weston-XXXXXX";
-    if (!mkdtemp(dirTemplate))
-        throw std::runtime_error("cannot make weston's runtime directory");
-    runtimeDir_ = dirTemplate;
-    chmod(runtimeDir_.c_str(), 0700);
+    chmod(runtimeDir_.Path().c_str(), 0700);
     e2e::SpawnOptions o;
     // Without pixman the headless backend draws nothing; without --debug there are no
     // screenshots and no scene graph. No idle timeout, so the output never blanks.
     o.argv = {"weston", xDisplay.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
               std::string("--socket=") + kSocket, "--width=1024", "--height=768", "--use-pixman", "--debug",
               "--idle-time=0"};
-    o.setEnv = {{"XDG_RUNTIME_DIR", runtimeDir_}};
+    o.setEnv = {{"XDG_RUNTIME_DIR", runtimeDir_.Path()}};
     o.unsetEnv = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
     if (xDisplay.empty())
         o.unsetEnv.push_back("DISPLAY");
@@ -65,7 +61,7 @@ WestonSession::WestonSession(const std::string& logDir, const std::string& xDisp
     o.outputPath = logDir_ + "/weston.log";
     weston_ = e2e::ChildProcess(o);
     const bool up = e2e::WaitUntil(10s, [&] {
-        return fs::exists(runtimeDir_ + "/" + kSocket) || !weston_.Running();
+        return fs::exists(runtimeDir_.Path() + "/" + kSocket) || !weston_.Running();
     });
     // The shell's panel is the sign that weston has finished starting.
     const bool shell = up && weston_.Running() && e2e::WaitUntil(10s, [&] {
@@ -81,13 +77,11 @@ WestonSession::WestonSession(const std::string& logDir, const std::string& xDisp
 WestonSession::~WestonSession()
 {
     weston_.Stop();
-    std::error_code ignored;
-    fs::remove_all(runtimeDir_, ignored);
 }
 
 std::vector<std::pair<std::string, std::string>> WestonSession::ClientEnvironment() const
 {
-    return {{"XDG_RUNTIME_DIR", runtimeDir_}, {"WAYLAND_DISPLAY", kSocket}};
+    return {{"XDG_RUNTIME_DIR", runtimeDir_.Path()}, {"WAYLAND_DISPLAY", kSocket}};
 }
 
 std::string WestonSession::Log() const { return e2e::ReadFileText(logDir_ + "/weston.log"); }

@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "field_picture.h"
+#include "scratch_dir.h"
 
 #include <optional>
 #include <string>
@@ -51,7 +52,7 @@ public:
     std::optional<model::Picture> Screenshot();
 
 private:
-    std::string runtimeDir_;
+    const e2e::ScratchDir runtimeDir_;  // removed once the processes below have ended
     std::string logDir_;
     int shots_ = 0;
     e2e::ChildProcess weston_;
