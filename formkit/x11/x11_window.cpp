@@ -42,10 +42,10 @@ X11Window::~X11Window()
     XFlush(dpy_);
 }
 
-// Once the first picture is on the screen: the pixmap (whose making waits for the
-// server's answer), whether a manager runs (with the atoms that takes), and the host
-// and process the manager may show. Each of them asks the server and waits; none
-// needs to delay the picture. The keyboard's map waits for the first key.
+// Once the first picture is on the screen: the pixmap and whether a manager runs,
+// each of which waits for the server's answer, and the host and process the manager
+// may show. None of it needs to delay the picture. The keyboard's map waits for the
+// first key.
 void X11Window::AfterFirstPicture()
 {
     shown_ = true;
