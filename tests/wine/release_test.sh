@@ -319,12 +319,17 @@ OSTREVAN_E2E_END_SESSION= \
     "$screen_test" --gtest_filter="$start_check" || fail "the installed program failed the start check"
 timeout 60 wineserver -w || fail "the installed program's processes did not end"
 
-# Over the install: the earlier one goes by its own uninstaller, the new one takes its
-# place. Uninstalled while the program runs: the silent uninstaller closes it, as its
-# close button would (the program ends with status 0), and then removes everything.
+# Over the install, while the program runs: the silent installer closes it, as its
+# close button would (the program ends with status 0); the earlier install goes by its
+# own uninstaller, the new one takes its place. Uninstalled while the program runs:
+# the silent uninstaller closes it in the same way, and then removes everything.
+show_installed "$dir_win\\ostrevan.exe"
 install
+status=0
+wait "$shown" || status=$?
+[ "$status" -eq 0 ] || fail "the program the installer closed ended with status $status"
 installed "$dir_win" "$dir"
-echo "installed over the install in $dir_win"
+echo "installed over the install in $dir_win while the program ran, which closed"
 show_installed "$dir_win\\ostrevan.exe"
 uninstall
 # The uninstall waited for the Wine session, the program's too.
@@ -351,9 +356,14 @@ wine_in "$drive/Ostrevan-elsewhere/Uninstall.exe" /S "_?=$other_win" || status=$
 entry >/dev/null || fail "the uninstall that could not remove ostrevan.exe removed the entry"
 [ -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Ostrevan.lnk" ] ||
     fail "the uninstall that could not remove ostrevan.exe removed the shortcut"
+# Nor is anything installed over what is left: the installer ends with status 2 too.
+status=0
+wine_in "$installer" /S || status=$?
+[ "$status" -eq 2 ] || fail "the install over an install that could not be removed ended with status $status, not 2"
+entry >/dev/null || fail "the install over an install that could not be removed removed the entry"
 wineserver -k 2>/dev/null || true
 timeout 60 wineserver -w || fail "the program's box did not end"
-echo "an uninstall that cannot remove the program's file ends with status 2 and keeps the entry"
+echo "an uninstall that cannot remove the program's file ends with status 2 and keeps the entry; an install over it too"
 install
 installed "$other_win" "$drive/Ostrevan-elsewhere"
 uninstall
