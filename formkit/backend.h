@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace formkit {
 
@@ -60,6 +61,9 @@ public:
     // Draws everything damaged since the last call into the canvas, over a surface of
     // the given size, and says what it drew, which the backend then presents.
     virtual Painted PaintDamage(Canvas& canvas, TSize surface) = 0;
+    // Where the controls on view in the client area lie, bottom first: what a screen
+    // reader may be told of it (the browser's page does).
+    virtual std::vector<TRect> ControlsShown() = 0;
 };
 
 // An off-screen surface need only hold the client area: what it holds outside the

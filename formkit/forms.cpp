@@ -114,6 +114,14 @@ public:
     void Exposed(const TRect& r) override { form_.Damage(r); }
     void CloseRequested() override { form_.Close(); }
     Painted PaintDamage(Canvas& canvas, TSize surface) override { return form_.PaintDamage(canvas, surface); }
+    std::vector<TRect> ControlsShown() override
+    {
+        std::vector<TRect> shown;
+        for (const TControl* c : form_.controls_)
+            if (c->Visible() && !Intersect(c->BoundsRect(), form_.ClientRect()).IsEmpty())
+                shown.push_back(c->BoundsRect());
+        return shown;
+    }
 
 private:
     TForm& form_;

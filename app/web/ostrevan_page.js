@@ -156,7 +156,27 @@ var Module = (function() {
     }
     addEventListener("DOMContentLoaded", Arrows);
 
+    // Where the tile lies, read out politely once the keys have paused for sayAfter ms
+    // (a held key says it once, where it stops): where each of its pieces starts, top
+    // to bottom and left to right. The form's controls on view are the tile's pieces.
+    var sayAfter = 500, sayTimer = 0;
+    function SayWhere(pieces) {
+        clearTimeout(sayTimer);
+        sayTimer = setTimeout(function() {
+            var places = pieces.sort(function(a, b) { return a[1] - b[1] || a[0] - b[0]; })
+                               .map(function(p) { return p[0] + ", " + p[1]; });
+            var text = places.length === 0 ? "The tile is out of view." :
+                       places.length === 1 ? "Tile at " + places[0] + "." :
+                       "Tile in " + places.length + " pieces, at " + places.join(" and ") + ".";
+            // A key that moved nothing says nothing.
+            var position = document.getElementById("position");
+            if (position.textContent !== text)
+                position.textContent = text;
+        }, sayAfter);
+    }
+
     return {
+        onShown: SayWhere,
         print: function(text) { console.log(text); },
         // The program's own complaints begin with its name and show on the page too.
         printErr: function(text) {
@@ -165,7 +185,8 @@ var Module = (function() {
                 Say(text);
         },
         onAbort: function(what) {
-            Say("ostrevan: " + (wasm ? "the program stopped: " + what : "this browser cannot run WebAssembly"));
+            Say("ostrevan: " + (!wasm ? "this browser cannot run WebAssembly" :
+                                what ? "the program stopped: " + what : "the program stopped"));
         },
         // The module is made from the fetch above; a failure to make it is said here,
         // and the module then never runs. The program runs within done, whose own

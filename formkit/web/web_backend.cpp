@@ -5,7 +5,8 @@
 // given back when it is made smaller); once per animation frame at most the damaged
 // rectangles are copied to the page's canvas, and the first picture at once, as the
 // field shows. Keys come from the field's keydown events (web_keys.h), so they are the
-// program's only while the field has the focus. The layout is scaled once, by the
+// program's only while the field has the focus; after each, the page is told where the
+// controls on view lie, which it reads out. The layout is scaled once, by the
 // device-pixel ratio as the window opens; the field keeps its pixels after that, and
 // when zoom changes the ratio the browser scales the canvas (WebWatchSize). The page is
 // app/web/index.html, its look ostrevan.css, and its script ostrevan_page.js loads the
@@ -105,6 +106,17 @@ EM_JS(void, WebPresent, (const int* rects, int count), {
         var x = HEAP32[r], y = HEAP32[r + 1], w = HEAP32[r + 2], h = HEAP32[r + 3];
         f.context.drawImage(f.surface, x, y, w, h, x, y, w, h);
     }
+});
+
+// Tells the page where the controls on view lie: count rectangles (left, top, width,
+// height each), which its script (Module.onShown) may put in words.
+EM_JS(void, WebTellShown, (const int* rects, int count), {
+    if (!Module["onShown"])
+        return;
+    var shown = [];
+    for (var i = 0; i < count; ++i)
+        shown.push(Array.from(HEAP32.subarray((rects >> 2) + i * 4, (rects >> 2) + i * 4 + 4)));
+    Module["onShown"](shown);
 });
 
 EM_JS(void, WebSetCaption, (const char* caption), { document.title = UTF8ToString(caption); });
@@ -242,13 +254,19 @@ public:
         frameRequested_ = false;
         rects_.clear();
         for (const TRect& r : painted.rects)
-            rects_.insert(rects_.end(), {static_cast<int>(r.Left), static_cast<int>(r.Top),
-                                         static_cast<int>(r.Width()), static_cast<int>(r.Height())});
+            Append(rects_, r);
         if (!rects_.empty())
             WebPresent(rects_.data(), static_cast<int>(painted.rects.size()));
     }
 
 private:
+    // A rectangle as the page's side reads it: left, top, width, height.
+    static void Append(std::vector<int>& v, const TRect& r)
+    {
+        v.insert(v.end(), {static_cast<int>(r.Left), static_cast<int>(r.Top), static_cast<int>(r.Width()),
+                           static_cast<int>(r.Height())});
+    }
+
     static EM_BOOL OnFrame(double, void* self)
     {
         FromBrowser([&] { static_cast<WebWindow*>(self)->Paint(); });
@@ -262,14 +280,28 @@ private:
         const web::KeyEvent event{e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0};
         const Word key = web::KeyFromEvent(event);
         const TShiftState shift = web::ShiftFromEvent(event, key);
-        FromBrowser([&] { static_cast<WebWindow*>(self)->events_.KeyDown(key, shift); });
+        FromBrowser([&] {
+            auto* window = static_cast<WebWindow*>(self);
+            window->events_.KeyDown(key, shift);
+            window->TellShown();
+        });
         return web::TakesKey(key) ? EM_TRUE : EM_FALSE;
+    }
+
+    // After a key: where the controls now lie, for the page to read out.
+    void TellShown()
+    {
+        places_.clear();
+        for (const TRect& r : events_.ControlsShown())
+            Append(places_, r);
+        WebTellShown(places_.data(), static_cast<int>(places_.size() / 4));
     }
 
     WindowEvents& events_;
     double ratio_;  // the device pixels to a CSS pixel as the window opened
     TSize client_;
-    std::vector<int> rects_;
+    std::vector<int> rects_;   // the damage presented, as Append writes it
+    std::vector<int> places_;  // the controls on view, the same way
     bool shown_ = false;
     bool frameRequested_ = false;
     bool exposeAll_ = false;

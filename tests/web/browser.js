@@ -169,6 +169,13 @@ function CountPuts() {
     });
     const next = () => request.call(window, () => { ++frame; next(); });
     next();
+    // Each time the page reads out where the tile is.
+    counts.said = 0;
+    addEventListener("DOMContentLoaded", () => {
+        const position = document.getElementById("position");
+        if (position)
+            new MutationObserver(() => { counts.said++; }).observe(position, { childList: true, characterData: true, subtree: true });
+    });
     if (PerformanceObserver.supportedEntryTypes.includes("layout-shift"))
         new PerformanceObserver(list => list.getEntries().forEach(e => { counts.shift += e.value; }))
             .observe({ type: "layout-shift", buffered: true });
@@ -376,7 +383,9 @@ const commands = {
                      arrows: !!document.getElementById("arrows") &&
                              getComputedStyle(document.getElementById("arrows")).display !== "none",
                      box: box ? [box.getBoundingClientRect().width, box.getBoundingClientRect().height] : [],
-                     loading: !!box && box.classList.contains("loading") };
+                     loading: !!box && box.classList.contains("loading"),
+                     said: window.putCounts ? window.putCounts.said : -1,
+                     position: (document.getElementById("position") || {}).textContent || "" };
         });
         s.pages = (await browser.pages()).length;
         s.served = served;

@@ -413,6 +413,24 @@ TEST_F(BrowserTest, TheFieldHasANameAndSaysWhatTheKeysDo)
         EXPECT_NE(Field(field, "description").find(words), std::string::npos) << words << ": " << field;
 }
 
+// After the keys stop, the page reads out politely where the tile is, once: a held
+// key that repeats says it where it stops, and a tile across an edge is said in its
+// pieces.
+TEST_P(EachBrowser, WhereTheTileStopsIsReadOutOnce)
+{
+    Start();
+    browser_->Press(kRight, 1, kNoModifier);
+    browser_->Command("wait 800");
+    std::string state = browser_->State();
+    EXPECT_EQ(Field(state, "position"), "\"Tile at 97, 92.\"") << state;
+    EXPECT_EQ(Field(state, "said"), "1") << state;
+    browser_->Press(kLeft, 20, kNoModifier, true);
+    browser_->Command("wait 800");
+    state = browser_->State();
+    EXPECT_EQ(Field(state, "position"), "\"Tile in 2 pieces, at -3, 92 and 239, 92.\"") << state;
+    EXPECT_EQ(Field(state, "said"), "2") << "20 key-downs of a held key should be read out once: " << state;
+}
+
 // The page holds the field's place from the start, so that nothing below it moves when
 // the program shows (no layout shift), and the first picture is painted as the module
 // starts, not in a later animation frame. Chromium reports layout shifts.
