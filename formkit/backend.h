@@ -14,9 +14,7 @@
 #include "formkit/keys.h"
 #include "formkit/types.h"
 
-#include <algorithm>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -65,30 +63,6 @@ public:
     // reader may be told of it (the browser's page does).
     virtual std::vector<TRect> ControlsShown() = 0;
 };
-
-// An off-screen surface need only hold the client area: what it holds outside the
-// damage is never presented. It is made with room to spare, each side rounded up to a
-// multiple of kSurfaceStep (never beyond the 32767 a side X allows, unless the client
-// is), so that a window resized in small steps is not given a new surface at each; and
-// made again, smaller, once the client area has fallen under a quarter of it, so that
-// a window made huge and then small gives the memory back. Gives the size to make the
-// surface anew at for a client area of this size, or nothing if the present one serves.
-inline constexpr std::int32_t kSurfaceStep = 256;
-
-inline std::optional<TSize> FittedSurface(TSize surface, TSize client)
-{
-    auto roomy = [](std::int32_t side) {
-        const std::int64_t up = (std::int64_t{side} + kSurfaceStep - 1) / kSurfaceStep * kSurfaceStep;
-        return static_cast<std::int32_t>(std::min<std::int64_t>(up, std::max(side, 32767)));
-    };
-    const TSize fitted{roomy(client.Width), roomy(client.Height)};
-    const bool holds = client.Width <= surface.Width && client.Height <= surface.Height;
-    const std::int64_t area = std::int64_t{surface.Width} * surface.Height;
-    const std::int64_t used = std::int64_t{client.Width} * client.Height;
-    if ((holds && used * 4 >= area) || fitted == surface)
-        return std::nullopt;
-    return fitted;
-}
 
 // What a window is opened with. Its size comes later, once the layout is scaled.
 struct WindowSpec {

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,32 +88,6 @@ TEST(Scaling, EdgesScaleSoATileMayComeOutNotSquare)
         const Bounds got = ScaleBounds(c.declared, c.dpi, 96);
         EXPECT_EQ(got, c.want) << c.name << ": got " << got.left << "," << got.top << " " << got.width << "x" << got.height;
     }
-}
-
-// The off-screen surface every backend keeps: made with room to spare, not made again
-// for small steps, made again smaller once the client falls under a quarter of it.
-TEST(FittedSurface, RoomToSpareAndMemoryGivenBack)
-{
-    using formkit::FittedSurface;
-    using formkit::TSize;
-    const struct {
-        const char* name;
-        TSize surface, client;
-        std::optional<TSize> made;
-    } cases[] = {
-        {"none yet: the client rounded up to 256s", {0, 0}, {242, 242}, TSize{256, 256}},
-        {"a step that still fits makes nothing", {256, 256}, {250, 256}, std::nullopt},
-        {"grown past it: rounded up again", {256, 256}, {257, 242}, TSize{512, 256}},
-        {"one side grows, the other is made for the client", {512, 512}, {600, 100}, TSize{768, 256}},
-        {"a quarter of it still keeps it", {512, 512}, {256, 256}, std::nullopt},
-        {"under a quarter: made again smaller", {512, 512}, {255, 256}, TSize{256, 256}},
-        {"huge, then small: the memory goes", {20224, 20224}, {250, 277}, TSize{256, 512}},
-        {"small within its rounding keeps it", {256, 256}, {10, 10}, std::nullopt},
-        {"wide then tall: made for the tall one alone", {30208, 512}, {300, 30000}, TSize{512, 30208}},
-        {"never beyond 32767 a side for a client within it", {0, 0}, {32767, 32700}, TSize{32767, 32767}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FittedSurface(c.surface, c.client), c.made) << c.name;
 }
 
 }  // namespace
