@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The page's script, run as the page's head is read, before ostrevan.js: it fetches
-// ostrevan.wasm for the module (at once, while the page and ostrevan.js still load), says on the status line in one plain line
-// why the program cannot start when it cannot, and turns the arrow buttons of a touch
-// screen into key-downs on the field. What the program itself writes goes to the
-// console, and a failure it reports shows on the page too, the first line only.
+// The page's script, run once the page's body is read and before ostrevan.js: it
+// takes ostrevan.wasm (which the page preloads) and compiles it while ostrevan.js is
+// still to run, says on the status line in one plain line why the program cannot
+// start when it cannot, turns the arrow buttons of a touch screen into key-downs on
+// the field, and reads out where the tile is. What the program itself writes goes to
+// the console, and a failure it reports shows on the page too, the first line only.
 var Module = (function() {
     var here = document.currentScript.src;
     var wasmUrl = new URL("ostrevan.wasm", here).href;
