@@ -67,20 +67,21 @@ EM_JS(void, WebSetBoxSize, (int width, int height, double ratio), {
 });
 
 // Watches the box: whenever the user resizes it, its size in the field's pixels goes
-// to formkit_web_resized. The field's pixels are device pixels at ratio; once zoom has
-// changed the page's ratio they are the browser's to scale, so the size is the box's
-// device pixels times ratio over the ratio now. The box grows to maxSide of them at
-// most. The canvas's backing store never sizes the box, so what is set here does not
-// come back as a size.
+// to formkit_web_resized. At the ratio the layout was scaled by, that is the canvas's
+// own device pixels, so that each of the field's pixels is one on the screen. Once zoom
+// has changed the page's ratio the field's pixels are the browser's to scale, and the
+// size is the canvas's CSS size at that ratio: its device pixels would each be rounded
+// at the new ratio and scaled back. The box grows to maxSide of them at most. The
+// canvas's backing store never sizes the box, so what is set here does not come back
+// as a size.
 EM_JS(void, WebWatchSize, (double ratio, int maxSide), {
     var f = Module.field;
     f.box.style.maxWidth = f.box.style.maxHeight = (maxSide / ratio) + "px";
     var observer = new ResizeObserver(function(entries) {
         var e = entries[entries.length - 1];
-        var size = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
-        var scale = ratio / devicePixelRatio;
-        var width = Math.round(size ? size.inlineSize * scale : e.contentRect.width * ratio);
-        var height = Math.round(size ? size.blockSize * scale : e.contentRect.height * ratio);
+        var size = devicePixelRatio === ratio && e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+        var width = size ? size.inlineSize : Math.round(e.contentRect.width * ratio);
+        var height = size ? size.blockSize : Math.round(e.contentRect.height * ratio);
         if (width !== f.canvas.width || height !== f.canvas.height)
             _formkit_web_resized(width, height);
     });

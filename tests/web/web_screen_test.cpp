@@ -333,6 +333,7 @@ model::Picture Scaled(const model::Picture& p, int k)
 // browser scales them, so at 200 % the picture is the one at 100 % with every pixel
 // doubled, the keys still move the tile 5 of the field's pixels and a drag of the
 // corner grows the field by the CSS pixels dragged; back at 100 % it is exact again.
+// Zoomed out, the field keeps its size too.
 // Chromium only: its zoom is taken from the keyboard.
 TEST_F(BrowserTest, ZoomScalesTheFieldsOwnPixels)
 {
@@ -365,6 +366,15 @@ TEST_F(BrowserTest, ZoomScalesTheFieldsOwnPixels)
     expectScaled("after a drag of 10 CSS pixels at 200 %");
     ASSERT_EQ(browser_->Command("zoom reset"), "1");
     ExpectPicture(model, "back at 100 %");
+    // Zoomed out step by step to 25 %, where a device pixel is 4 CSS pixels: the field
+    // keeps its size at each step.
+    for (int i = 0; i < 7; ++i) {
+        ratio = browser_->Command("zoom out");
+        EXPECT_EQ(Field(browser_->State(), "canvas"), "[252") << "at " << ratio << ": " << browser_->State();
+    }
+    EXPECT_EQ(ratio, "0.25");
+    ASSERT_EQ(browser_->Command("zoom reset"), "1");
+    ExpectPicture(model, "back at 100 % from 25 %");
 }
 
 // The field is a control of the page like any other: Tab and Shift+Tab leave it and
