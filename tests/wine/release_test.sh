@@ -3,15 +3,18 @@
 # The Windows release under Wine, for the architecture of the Windows build given:
 # makes the installer and the zip with CPack, checks the executable (stripped, with
 # its version resource and its manifest as Windows reads them) and the installer's
-# version resource; installs silently into a Wine prefix of the test's own and checks
-# exactly what it leaves (the files, the one Start-menu shortcut, the Apps & features
-# entry in the registry view of the build's architecture), runs the screen tests'
-# start check on the installed program; installs over it, and over an install in
-# another folder; uninstalls with the entry's QuietUninstallString; installs into and
-# uninstalls from a folder whose name an ANSI installer could not spell; after each
-# uninstall checks that nothing is left behind; on 64-bit Windows, given the other
-# architecture's build, installs over an install of that; and, for the 64-bit
-# release, checks that its installer refuses a 32-bit Windows.
+# version resource, and the icons of both and of the uninstaller; refuses a quoted
+# /D=; installs silently into a Wine prefix of the test's own and checks exactly what
+# it leaves (the files, the one Start-menu shortcut, the Apps & features entry in the
+# registry view of the build's architecture), runs the screen tests' start check on
+# the installed program; installs over it while it runs, and over an install in
+# another folder; uninstalls with the entry's QuietUninstallString while it runs;
+# fails, with status 2, to uninstall or install over a file held open; installs into
+# and uninstalls from a folder whose name an ANSI installer could not spell; installs
+# by hand, page by page, which runs the program; after each uninstall checks that
+# nothing is left behind; on 64-bit Windows, given the other architecture's build,
+# installs over an install of that; and, for the 64-bit release, checks that its
+# installer refuses a 32-bit Windows.
 #   release_test.sh WINDOWS_BUILD_DIR PROGRAM_SCREEN_TEST SOURCE_DIR [win32|win64]
 # The last names the prefix's architecture when it is not the build's: win64 puts the
 # 32-bit release on 64-bit Windows, into Program Files (x86) and the 32-bit registry.
@@ -376,6 +379,26 @@ install "/D=$unicode_win"
 installed "$unicode_win" "$drive/Ωστρεβαν-試験"
 uninstall
 echo "installed into $unicode_win and uninstalled"
+
+# Installed by hand: Return on each page (the licence's I Agree, Install, and Finish
+# with "Run Ostrevan" ticked, as the last page comes) installs into the default folder
+# and starts the program, through Explorer; uninstalled as before, which closes it.
+[ -n "$display" ] || start_display
+DISPLAY=$display wine "$installer" </dev/null >/dev/null 2>&1 &
+by_hand=$!
+ran=""
+for _ in $(seq 60); do
+    if DISPLAY=$display xdotool search --onlyvisible --name '^Ostrevan$' >/dev/null 2>&1; then ran=yes; break; fi
+    setup=$(DISPLAY=$display xdotool search --onlyvisible --name '^Ostrevan Setup' 2>/dev/null | head -1 || true)
+    if [ -n "$setup" ]; then DISPLAY=$display xdotool key --window "$setup" Return 2>/dev/null || true; fi
+    sleep 1
+done
+[ -n "$ran" ] || fail "Return on each of the installer's pages did not end with Ostrevan running"
+# The installer's own temporary files go as it ends, just after it starts the program.
+wait "$by_hand" || fail "the installer, run by hand, ended with status $?"
+installed "$dir_win" "$dir"
+uninstall
+echo "installed by hand, page by page, which ran Ostrevan, and uninstalled"
 
 # Over an install of the other architecture (the build in OSTREVAN_WINDOWS_OTHER_BUILD_DIR,
 # where there is one), on 64-bit Windows: the earlier install goes, wherever it was and
