@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What a program is told and tells without a window or a display: its command line,
-// and its answer. Linux writes the answer to stdout or stderr; Windows to the console
-// the program was started from, or, where there is none, in a message box.
+// and its answer. Linux writes the answer to stdout or stderr; Windows to the standard
+// handle it was given, else the console the program was started from, else in a
+// message box.
 #pragma once
 
 #include <string>
