@@ -113,8 +113,9 @@ void LatencyRows(const SuiteResult& r, std::vector<Row>& rows)
                     Times(Median(P.plainUs) / Median(F.plainUs))));
     rows.push_back(Line("key to pixels, first press", Us(P.firstUs), Us(F.firstUs)));
     if (!r.buffered.us.empty())
-        rows.push_back(Line("  " + r.bufferedName + " (composed off-screen): median, torn", "",
-                        Us(Median(r.buffered.us)) + ", " + Count(r.buffered.tornGrabs), Times(Median(r.buffered.us) / Median(F.us))));
+        rows.push_back(Line("  " + r.bufferedName + " (composed off-screen): median, torn, never shown", "",
+                        Us(Median(r.buffered.us)) + ", " + Count(r.buffered.tornGrabs) + ", " + Count(r.buffered.lost),
+                        Times(Median(r.buffered.us) / Median(F.us))));
     if (!r.buffered.us.empty()) {
         rows.push_back(RatioRow("key to pixels against " + r.bufferedName + ", median", Median(P.us), Median(r.buffered.us),
                                 Us, kKeyMedian));
