@@ -92,8 +92,8 @@ private:
 
 // The top-level window itself, the form's colour behind it; it hears of no event yet.
 Window CreateTopLevel(const X11Display& d, const WindowSpec& spec, TSize client, unsigned long background);
-// The events the window wants: keys, exposures, its size and state, its properties
-// (the manager's frame extents), the focus.
+// The events the window wants: keys, exposures, its size and state, and its
+// properties (the manager's frame extents).
 void SelectEvents(const X11Display& d, Window w);
 // Where the window goes and how the manager treats it: size hints (placed where
 // asked, frame corner first, never a fixed size), WM hints (takes the focus), class.

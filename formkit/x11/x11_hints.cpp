@@ -31,7 +31,7 @@ Window CreateTopLevel(const X11Display& d, const WindowSpec& spec, TSize client,
 
 void SelectEvents(const X11Display& d, Window w)
 {
-    XSelectInput(d.dpy, w, KeyPressMask | ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask);
+    XSelectInput(d.dpy, w, KeyPressMask | ExposureMask | StructureNotifyMask | PropertyChangeMask);
 }
 
 void SetHints(const X11Display& d, Window w, const WindowSpec& spec)
