@@ -250,7 +250,6 @@ void WaylandBackend::Bind(std::uint32_t name, const char* iface, std::uint32_t v
     Globals& g = globals_;
     const std::string_view i = iface;
     if (i == wl_compositor_interface.name && !g.compositor) {
-        g.compositorVersion = std::min<std::uint32_t>(version, 4);
         g.compositor = BindGlobal<wl_compositor>(g.registry, name, wl_compositor_interface, version, 4);
     } else if (i == wl_shm_interface.name && !g.shm) {
         g.shm = BindGlobal<wl_shm>(g.registry, name, wl_shm_interface, version, 1);

@@ -169,7 +169,7 @@ void WaylandWindow::Commit(ShmBuffer& b, std::span<const TRect> damage)
 {
     ApplyScale();
     wl_surface_attach(surface_, b.Buffer(), 0, 0);
-    const bool inBuffer = globals_.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+    const bool inBuffer = wl_surface_get_version(surface_) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     for (const TRect& painted : damage) {
         const TRect r = scale_.AlignDamage(painted, b.Size());
         const auto x = static_cast<std::int32_t>(r.Left), y = static_cast<std::int32_t>(r.Top);
