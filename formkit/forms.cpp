@@ -178,7 +178,6 @@ void TForm::ApplyLayout(const FormDesign& d)
     color_ = d.color;
     font_ = d.font;
     autoScroll_ = d.autoScroll;
-    pixelsPerInch_ = d.pixelsPerInch;
     if (d.onCreate)
         OnCreate = [this, f = d.onCreate](TObject* Sender) { (this->*f)(Sender); };
     if (d.onKeyDown)
@@ -206,6 +205,8 @@ void TForm::AfterConstruction()
     if (OnCreate)
         OnCreate(this);
 }
+
+int TForm::PixelsPerInch() const { return window_->Dpi(); }
 
 std::int32_t TForm::Width() const
 {

@@ -132,7 +132,8 @@ public:
     // drawn, and the form never shows scroll bars.
     const TFont& Font() const { return font_; }
     bool AutoScroll() const { return autoScroll_; }
-    int PixelsPerInch() const { return pixelsPerInch_; }
+    // The resolution the layout was scaled to: the window's.
+    int PixelsPerInch() const;
 
     void SetLeft(std::int32_t v);
     void SetTop(std::int32_t v);
@@ -187,7 +188,6 @@ private:
     TColor color_ = clWhite;
     TFont font_;
     bool autoScroll_ = true;
-    int pixelsPerInch_ = 96;
     std::vector<TControl*> controls_;
     std::vector<TControl*> dirty_;
     std::vector<std::pair<const TPublishedField*, TPanel*>> bindings_;
