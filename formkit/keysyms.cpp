@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Key symbols to virtual-key codes, the keypad's NumLock rule, a modifier's own flag.
+// Key symbols to virtual-key codes, the keypad's NumLock rule, a modifier's own flag,
+// and the three together for a key press.
 #include "formkit/keysyms.h"
 
 #include <X11/XF86keysym.h>
@@ -129,6 +130,14 @@ TShiftState WithOwnFlag(Word key, TShiftState shift)
     case VK_MENU: return shift << ssAlt;
     default: return shift;
     }
+}
+
+PressedKey PressedKeyFor(std::uint32_t plain, std::uint32_t numLockSym, std::uint32_t keycode, bool numLock,
+                         TShiftState held)
+{
+    const std::uint32_t sym = KeypadKeysym(plain, numLockSym, numLock, held.Contains(ssShift));
+    const Word key = KeyFromKeyPress(sym, keycode);
+    return {key, WithOwnFlag(key, held)};
 }
 
 }  // namespace formkit

@@ -33,4 +33,18 @@ std::uint32_t KeypadKeysym(std::uint32_t plain, std::uint32_t numLockSym, bool n
 // key-down, which a system that reports the state from before the event leaves out.
 TShiftState WithOwnFlag(Word key, TShiftState shift);
 
+// A key press as the form hears of it: its code and the modifiers held with it.
+struct PressedKey {
+    Word key = 0;
+    TShiftState shift;
+};
+
+// What a press delivers, by the rules above, from the symbol the key gives with no
+// modifiers and with NumLock's (in the active layout), its keycode, whether NumLock is
+// on, and the modifiers held before it: the keypad's symbol as NumLock and Shift
+// choose, that symbol's code or the code of the key's place, and a modifier key's own
+// flag. Both Linux backends deliver their keys through it.
+PressedKey PressedKeyFor(std::uint32_t plain, std::uint32_t numLockSym, std::uint32_t keycode, bool numLock,
+                         TShiftState held);
+
 }  // namespace formkit

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Xlib backend's key rules, each on its own: key symbols to virtual-key codes,
-// the keypad's NumLock rule, the X state to the shift state, a modifier's own flag.
+// the keypad's NumLock rule, the X state to the shift state, a modifier's own flag;
+// and a press through all of them, as both Linux backends deliver it.
 #include "formkit/keys.h"
 #include "formkit/keysyms.h"
 #include "formkit/x11/x11_keys.h"
@@ -149,4 +150,31 @@ TEST(X11Keys, ModifierKeyCountsAsHeldInItsOwnPress)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Flags(WithOwnFlag(c.key, c.before)), c.want) << c.name;
+}
+
+// The three rules together, as both Linux backends deliver a press (X keycodes).
+TEST(X11Keys, APressGivesItsCodeAndTheModifiersWithItsOwn)
+{
+    TShiftState shiftHeld, ctrlHeld;
+    shiftHeld << ssShift;
+    ctrlHeld << ssCtrl;
+    const struct {
+        const char* name;
+        std::uint32_t plain, numLockSym, keycode;
+        bool numLock;
+        TShiftState held;
+        Word vk;
+        const char* want;
+    } cases[] = {
+        {"keypad 4 with NumLock on", XK_KP_Left, XK_KP_4, 83, true, {}, VK_NUMPAD0 + 4, "-"},
+        {"keypad 4 with NumLock on and Shift held", XK_KP_Left, XK_KP_4, 83, true, shiftHeld, VK_LEFT, "s"},
+        {"Cyrillic ef on the A key with Ctrl held", XK_Cyrillic_ef, XK_Cyrillic_ef, 38, false, ctrlHeld, 'A', "c"},
+        {"left Shift's own press", XK_Shift_L, XK_Shift_L, 50, false, {}, VK_SHIFT, "s"},
+        {"Ctrl's own press with Shift held", XK_Control_L, XK_Control_L, 37, true, shiftHeld, VK_CONTROL, "sc"},
+    };
+    for (const auto& c : cases) {
+        const PressedKey press = PressedKeyFor(c.plain, c.numLockSym, c.keycode, c.numLock, c.held);
+        EXPECT_EQ(press.key, c.vk) << c.name;
+        EXPECT_EQ(Flags(press.shift), c.want) << c.name;
+    }
 }

@@ -204,9 +204,9 @@ std::uint32_t Keyboard::SymbolWith(std::uint32_t code, std::uint32_t mods, std::
 }
 
 // Hands the focused window the key's virtual-key code and the modifiers held, by the
-// rules the X11 backend shares: the key's symbol in the active layout with no
-// modifiers, the keypad's digit only with NumLock on and Shift up, the keycode for a
-// symbol with no code of its own. A modifier key's own press counts itself: the
+// rules the X11 backend shares (PressedKeyFor): the key's symbol in the active layout
+// with no modifiers, the keypad's digit only with NumLock on and Shift up, the keycode
+// for a symbol with no code of its own. A modifier key's own press counts itself: the
 // compositor sends the new modifier state only after the key.
 void Keyboard::Deliver(std::uint32_t key)
 {
@@ -215,20 +215,18 @@ void Keyboard::Deliver(std::uint32_t key)
         return;
     const xkb_keycode_t code = key + 8;
     const xkb_layout_index_t layout = xkb_state_key_get_layout(state_, code);
-    const bool shift = ModActive(state_, XKB_MOD_NAME_SHIFT);
     const xkb_mod_index_t num = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_NUM);
     const xkb_mod_mask_t numMask = num == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << num;
-    const std::uint32_t sym = KeypadKeysym(SymbolWith(code, 0, layout), SymbolWith(code, numMask, layout),
-                                           ModActive(state_, XKB_MOD_NAME_NUM), shift);
-    const Word vk = KeyFromKeyPress(sym, code);
-    TShiftState s;
-    if (shift)
-        s << ssShift;
+    TShiftState held;
+    if (ModActive(state_, XKB_MOD_NAME_SHIFT))
+        held << ssShift;
     if (ModActive(state_, XKB_MOD_NAME_CTRL))
-        s << ssCtrl;
+        held << ssCtrl;
     if (ModActive(state_, XKB_MOD_NAME_ALT))
-        s << ssAlt;
-    window->KeyDown(vk, WithOwnFlag(vk, s));
+        held << ssAlt;
+    const PressedKey press = PressedKeyFor(SymbolWith(code, 0, layout), SymbolWith(code, numMask, layout), code,
+                                           ModActive(state_, XKB_MOD_NAME_NUM), held);
+    window->KeyDown(press.key, press.shift);
 }
 
 void Keyboard::SetTimer(const std::optional<RepeatTimer>& timer)

@@ -6,7 +6,7 @@
 // (x11_wm.cpp). Only the backend's own files include this.
 #pragma once
 
-#include "formkit/keys.h"
+#include "formkit/keysyms.h"
 #include "formkit/types.h"
 #include "formkit/x11/x11_libraries.h"
 
@@ -95,12 +95,8 @@ void ReadModifierMasks(X11Display& d);
 // Asks for held keys as presses alone and reads the modifiers, and with them the map.
 void ReadKeyboard(X11Display& d);
 
-struct KeyDown {
-    Word key = 0;
-    TShiftState shift;
-};
 // The virtual-key code and the shift state of a key press: every press has one.
-KeyDown TranslateKeyPress(const X11Display& d, const XKeyEvent& key);
+PressedKey TranslateKeyPress(const X11Display& d, const XKeyEvent& key);
 
 // ---- x11_wm.cpp: the window manager ----
 

@@ -74,17 +74,15 @@ void ReadKeyboard(X11Display& d)
 // deciding on the keypad; the keycode decides for a symbol with no code of its own.
 // X reports the state from before the event, so a modifier key's own press adds its
 // own flag.
-KeyDown TranslateKeyPress(const X11Display& d, const XKeyEvent& key)
+PressedKey TranslateKeyPress(const X11Display& d, const XKeyEvent& key)
 {
     const unsigned group = GroupState(d, key.state);
     const KeySym plain = KeysymFor(d, key.keycode, group);
     // The keypad's digit is the symbol NumLock gives: in XKB's keypad types Shift
     // alone does not always reach it.
     const KeySym numLockSym = KeysymFor(d, key.keycode, group | d.numLockMask);
-    const std::uint32_t sym = KeypadKeysym(static_cast<std::uint32_t>(plain), static_cast<std::uint32_t>(numLockSym),
-                                           (key.state & d.numLockMask) != 0, (key.state & ShiftMask) != 0);
-    const Word vk = KeyFromKeyPress(sym, key.keycode);
-    return KeyDown{vk, WithOwnFlag(vk, ShiftFromState(key.state, d.altMask))};
+    return PressedKeyFor(static_cast<std::uint32_t>(plain), static_cast<std::uint32_t>(numLockSym), key.keycode,
+                         (key.state & d.numLockMask) != 0, ShiftFromState(key.state, d.altMask));
 }
 
 }  // namespace formkit::x11

@@ -112,7 +112,7 @@ void X11Window::Dispatch(XEvent& ev)
 {
     switch (ev.type) {
     case KeyPress: {
-        const KeyDown key = TranslateKeyPress(display_, ev.xkey);
+        const PressedKey key = TranslateKeyPress(display_, ev.xkey);
         events_.KeyDown(key.key, key.shift);
         break;
     }
