@@ -20,6 +20,6 @@ void* SharedLibrarySymbol(void* library, const char* soname, const char* symbol)
 // One entry of a library's table, from its list of symbols: a pointer of the
 // function's own type, under the function's own name.
 #define FORMKIT_LIBRARY_ENTRY(symbol) decltype(&::symbol) symbol = nullptr;
-// Fills that entry from `library`, opened as `soname`.
+// Fills that entry from the table's `library`, opened as its `kSoname`.
 #define FORMKIT_LIBRARY_RESOLVE(symbol) \
-    symbol = reinterpret_cast<decltype(symbol)>(::formkit::SharedLibrarySymbol(library, soname, #symbol));
+    symbol = reinterpret_cast<decltype(symbol)>(::formkit::SharedLibrarySymbol(library, kSoname, #symbol));

@@ -29,8 +29,8 @@ struct WaylandClientLibrary {
     void* library = nullptr;
     void Load()
     {
-        const char* soname = kSoname;
-        library = library ? library : OpenSharedLibrary(soname);
+        if (!library)
+            library = OpenSharedLibrary(kSoname);
         FORMKIT_WAYLAND_CLIENT_SYMBOLS(FORMKIT_LIBRARY_RESOLVE)
     }
 };
@@ -85,8 +85,8 @@ struct XkbCommonLibrary {
     void* library = nullptr;
     void Load()
     {
-        const char* soname = kSoname;
-        library = library ? library : OpenSharedLibrary(soname);
+        if (!library)
+            library = OpenSharedLibrary(kSoname);
         FORMKIT_XKBCOMMON_SYMBOLS(FORMKIT_LIBRARY_RESOLVE)
     }
 };
@@ -98,8 +98,8 @@ struct DecorLibrary {
     void* library = nullptr;
     void Load()
     {
-        const char* soname = kSoname;
-        library = library ? library : OpenSharedLibrary(soname);
+        if (!library)
+            library = OpenSharedLibrary(kSoname);
         FORMKIT_DECOR_SYMBOLS(FORMKIT_LIBRARY_RESOLVE)
     }
 };

@@ -33,8 +33,8 @@ struct X11Library {
     void* library = nullptr;
     void Load()
     {
-        const char* soname = kSoname;
-        library = library ? library : OpenSharedLibrary(soname);
+        if (!library)
+            library = OpenSharedLibrary(kSoname);
         FORMKIT_X11_SYMBOLS(FORMKIT_LIBRARY_RESOLVE)
     }
 };
