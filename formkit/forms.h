@@ -13,9 +13,7 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace formkit {
