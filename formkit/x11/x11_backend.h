@@ -43,6 +43,7 @@ private:
     void AfterFirstPicture();
     void FitPixmap();
     void OnMap();
+    void TakeFocus();
     void OnClientMessage(const XClientMessageEvent& ev);
 
     X11Backend& backend_;

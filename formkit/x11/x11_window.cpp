@@ -58,13 +58,20 @@ void X11Window::ManagerRead()
 {
     if (display_.haveWm)
         frame_ = ReadFrameExtents(display_, window_);
-    else if (mapped_)
-        XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
+    else
+        TakeFocus();
 }
 
 void X11Window::Unmanaged()
 {
     frame_ = {};
+    TakeFocus();
+}
+
+// With no window manager nobody else gives the window the focus; it can take it only
+// while it is mapped.
+void X11Window::TakeFocus()
+{
     if (mapped_)
         XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
 }
@@ -160,12 +167,11 @@ void X11Window::Dispatch(XEvent& ev)
     }
 }
 
-// With no window manager nobody else gives the new window the focus.
 void X11Window::OnMap()
 {
     mapped_ = true;
     if (display_.wmRead && !display_.haveWm)
-        XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
+        TakeFocus();
 }
 
 void X11Window::OnClientMessage(const XClientMessageEvent& ev)
