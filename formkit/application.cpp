@@ -32,8 +32,6 @@ namespace {
     std::_Exit(1);
 }
 
-const bool reportFailures = (std::set_terminate(ReportFailure), true);
-
 TApplication theApplication;
 
 }  // namespace
@@ -43,7 +41,7 @@ TApplication* Application = &theApplication;
 TApplication::TApplication()
     : TComponent(nullptr)
 {
-    (void)reportFailures;
+    std::set_terminate(ReportFailure);
 }
 
 TApplication::~TApplication()
