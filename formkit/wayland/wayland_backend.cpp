@@ -167,7 +167,7 @@ private:
 
     void Bind(std::uint32_t name, const char* iface, std::uint32_t version);
     void AddOutput(std::uint32_t name, std::uint32_t version);
-    void Check(int result);
+    void Check(int result = 0);
     void AwaitFirstAnswer(const std::string& name);
     void WaitForEvents();
 
@@ -322,7 +322,7 @@ void WaylandBackend::OnOutputDone(void* data, wl_output*)
 std::unique_ptr<NativeWindow> WaylandBackend::OpenWindow(const WindowSpec& spec, WindowEvents& events)
 {
     auto window = std::make_unique<WaylandWindow>(globals_, spec, events);
-    Check(globals_.failure.empty() ? 0 : -1);
+    Check();
     return window;
 }
 
@@ -342,8 +342,8 @@ void WaylandBackend::AwaitFirstAnswer(const std::string& name)
                              std::to_string(kBoundSeconds) + " s");
 }
 
-// A failed call on the connection, or a failure a callback noted, ends the program
-// with one line.
+// A failure a callback noted, or a failed call on the connection, ends the program
+// with one line. Without a result only the callbacks' failure is looked for.
 void WaylandBackend::Check(int result)
 {
     if (!globals_.failure.empty())
@@ -399,7 +399,7 @@ int WaylandBackend::Run()
     while (!globals_.quitStatus) {
         for (WaylandWindow* w : globals_.windows)
             w->PaintPending();
-        Check(globals_.failure.empty() ? 0 : -1);
+        Check();
         WaitForEvents();
     }
     return *globals_.quitStatus;
