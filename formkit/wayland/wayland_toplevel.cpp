@@ -56,6 +56,15 @@ void OnDecorError(libdecor*, libdecor_error, const char* message)
 libdecor_interface kDecorInterface = {OnDecorError, nullptr, nullptr, nullptr, nullptr, nullptr,
                                       nullptr, nullptr, nullptr, nullptr, nullptr};
 
+// Tells libdecor's frame the content's logical size, answering the configuration when
+// there is one.
+void CommitFrame(libdecor_frame* frame, TSize logical, libdecor_configuration* configuration)
+{
+    libdecor_state* state = libdecor_state_new(logical.Width, logical.Height);
+    libdecor_frame_commit(frame, state, configuration);
+    libdecor_state_free(state);
+}
+
 }  // namespace
 
 const xdg_surface_listener Toplevel::kXdgSurfaceListener = {OnSurfaceConfigure};
@@ -186,11 +195,8 @@ void Toplevel::SetTitle(const std::string& title)
 
 void Toplevel::ContentResized(TSize logical)
 {
-    if (!decor_)
-        return;
-    libdecor_state* state = libdecor_state_new(logical.Width, logical.Height);
-    libdecor_frame_commit(decor_, state, nullptr);
-    libdecor_state_free(state);
+    if (decor_)
+        CommitFrame(decor_, logical, nullptr);
 }
 
 // ---- the plain toplevel's events: the size comes first, the surface's configure ends it
@@ -243,10 +249,7 @@ void Toplevel::OnDecorConfigure(libdecor_frame* frame, libdecor_configuration* c
                                       LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
                                       LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM)) != 0;
     self->window_.Configured({width, height}, self->held_);
-    const TSize logical = self->window_.SurfaceSize();
-    libdecor_state* state = libdecor_state_new(logical.Width, logical.Height);
-    libdecor_frame_commit(frame, state, configuration);
-    libdecor_state_free(state);
+    CommitFrame(frame, self->window_.SurfaceSize(), configuration);
 }
 
 void Toplevel::OnDecorClose(libdecor_frame*, void* data) { static_cast<Toplevel*>(data)->window_.CloseRequested(); }
