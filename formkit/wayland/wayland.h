@@ -231,6 +231,7 @@ private:
     void Commit(ShmBuffer& b, std::span<const TRect> damage);
     void Stall(const std::string& why);
     TSize BufferSize() const;  // what is attached: the client, rounded up to whole logical pixels
+    static TSize Limited(TSize client);  // each side within 1 to kMaxSide
     void ApplyScale();
     static const wl_callback_listener kRedrawListener;
     static const wp_fractional_scale_v1_listener kFractionalListener;

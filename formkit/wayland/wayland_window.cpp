@@ -70,6 +70,11 @@ void WaylandWindow::Destroy()
 TSize WaylandWindow::SurfaceSize() const { return scale_.Logical(client_); }
 TSize WaylandWindow::BufferSize() const { return scale_.Buffer(client_); }
 
+TSize WaylandWindow::Limited(TSize client)
+{
+    return {std::clamp(client.Width, 1, kMaxSide), std::clamp(client.Height, 1, kMaxSide)};
+}
+
 // The preferred scale counts while the window opens. After that the window keeps its
 // scale, so that its layout in buffer pixels and its size in logical pixels stay as
 // they are, and the compositor scales the buffer to whatever output it is on.
@@ -101,7 +106,7 @@ void WaylandWindow::ApplyScale()
 // go back to afterwards.
 TSize WaylandWindow::SetClientSize(TSize client)
 {
-    const TSize c{std::clamp(client.Width, 1, kMaxSide), std::clamp(client.Height, 1, kMaxSide)};
+    const TSize c = Limited(client);
     ownClient_ = c;
     if (!held_ && c != client_) {
         client_ = c;
@@ -220,8 +225,7 @@ void WaylandWindow::Configured(TSize logical, bool held)
 {
     TSize client = client_;
     if (logical.Width > 0 && logical.Height > 0)
-        client = {std::clamp(scale_.ToBuffer(logical.Width), 1, kMaxSide),
-                  std::clamp(scale_.ToBuffer(logical.Height), 1, kMaxSide)};
+        client = Limited({scale_.ToBuffer(logical.Width), scale_.ToBuffer(logical.Height)});
     else if (held_ && !held)
         client = ownClient_;
     held_ = held;
