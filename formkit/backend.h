@@ -35,8 +35,8 @@ public:
 // valid until the next call. The backend presents it at once: X and Win32 in one copy
 // of bounds from the off-screen surface, clipped to rects; Wayland in one commit of the
 // buffer with rects as its damage; the browser by putting each of rects on its canvas.
-// Where X or Win32 has no memory for the surface, the canvas draws on the window
-// itself, and nothing is copied.
+// X's first picture, and any while X or Win32 has no memory for the surface, the
+// canvas draws on the window itself, and nothing is copied.
 struct Painted {
     std::span<const TRect> rects;
     TRect bounds;
