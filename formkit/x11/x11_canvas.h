@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The canvas the shared form code paints through: rectangles filled on the window's
-// pixmap, in the visual's pixel format.
+// pixmap (or on the window itself, before there is one), in the visual's pixel format.
 #pragma once
 
 #include "formkit/backend.h"

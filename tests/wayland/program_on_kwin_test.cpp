@@ -179,7 +179,7 @@ TEST_F(ProgramOnKWin, HeldKeyMovesOnEveryRepeatAndStopsOnRelease)
     ASSERT_TRUE(got);
     const std::optional<std::size_t> steps = after.Shown(*got, shown);
     ASSERT_TRUE(steps) << "no whole number of steps after the release: " << model::DescribeRegions(*got);
-    // KWin repeats at 25 a second after 600 ms.
+    // KWin repeats at 25 a second after 660 ms; the bound counts from 600 ms, to spare.
     EXPECT_GT(*steps, 1u) << "the key did not repeat";
     EXPECT_LE(*steps, 1 + (held - 600ms) / 40ms + 2) << "more steps than the repeat rate gives";
     std::printf("Right held for %lld ms: %zu steps\n", static_cast<long long>(held.count()), *steps);
