@@ -5,6 +5,7 @@
 // a broken layout carried in the executable, and arguments and environment that the
 // program must ignore. Start reading at the table of each test.
 #include "../e2e/program_session.h"
+#include "silent_peer.h"
 
 #include <X11/keysym.h>
 #include <signal.h>
@@ -152,53 +153,12 @@ INSTANTIATE_TEST_SUITE_P(Program, RefusedDisplay,
 
 // ---- A server that takes the connection and never answers.
 
-// A listening socket where the X server of a free display would be, which never
-// answers (the kernel takes the connection, as it does for a stopped server). The
-// display number is held with the lock file X servers use to claim one.
-class SilentDisplay {
-public:
-    SilentDisplay()
-    {
-        mkdir("/tmp/.X11-unix", 01777);
-        for (int n = 4000; n > 100 && fd_ < 0; --n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const int lockFd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-            if (lockFd < 0)
-                continue;
-            close(lockFd);
-            lock_ = lock;
-            path_ = "/tmp/.X11-unix/X" + std::to_string(n);
-            unlink(path_.c_str());
-            sockaddr_un addr{};
-            addr.sun_family = AF_UNIX;
-            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
-            fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 4) != 0)
-                throw std::runtime_error("cannot listen on " + path_ + ": " + std::strerror(errno));
-            name_ = ":" + std::to_string(n);
-        }
-        if (fd_ < 0)
-            throw std::runtime_error("no free display number");
-    }
-    ~SilentDisplay()
-    {
-        close(fd_);
-        unlink(path_.c_str());
-        unlink(lock_.c_str());
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    int fd_ = -1;
-    std::string lock_, path_, name_;
-};
-
 TEST(SilentServer, OneLineNamingTheDisplayAfterFiveSecondsAndExitOne)
 {
     const std::string command = ProgramCommand();
     ASSERT_FALSE(command.empty()) << "OSTREVAN_E2E_COMMAND names no program to test";
     ScratchDir dir;
-    SilentDisplay silent;
+    const e2e::SilentXDisplay silent;
     SpawnOptions o;
     o.argv = {"/bin/sh", "-c", "exec " + command};
     o.outputPath = dir.Path() + "/out";

@@ -9,6 +9,7 @@
 #include "tiny_compositor.h"
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "silent_peer.h"
 #include "x_session.h"  // WaitUntil
 
 #include <fcntl.h>
@@ -133,63 +134,6 @@ TEST(ProgramGivenAnEmptyWaylandDisplay, SaysItIsEmpty)
     EXPECT_EQ(err.find("neither"), std::string::npos) << err;
 }
 
-// A socket that listens and never answers, at a path of the test's choosing.
-class SilentListener {
-public:
-    explicit SilentListener(const std::string& path) : path_(path)
-    {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 4) != 0)
-            throw std::runtime_error("cannot listen on " + path + ": " + std::strerror(errno));
-    }
-    ~SilentListener()
-    {
-        close(fd_);
-        unlink(path_.c_str());
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
-
-// An X display number of the test's own, held by its lock file, whose socket never
-// answers.
-class SilentXDisplay {
-public:
-    SilentXDisplay()
-    {
-        mkdir("/tmp/.X11-unix", 01777);
-        for (int n = 3999; n > 100 && !listener_; --n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const int lockFd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-            if (lockFd < 0)
-                continue;
-            close(lockFd);
-            lock_ = lock;
-            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-            unlink(path.c_str());
-            listener_.emplace(path);
-            name_ = ":" + std::to_string(n);
-        }
-        if (!listener_)
-            throw std::runtime_error("no free X display number");
-    }
-    ~SilentXDisplay()
-    {
-        listener_.reset();
-        unlink(lock_.c_str());
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    std::optional<SilentListener> listener_;
-    std::string lock_, name_;
-};
-
 // A compositor that accepts the connection and never says a word, reached by name or
 // handed over in WAYLAND_SOCKET: the program gives up after its bound with one line
 // that names it, having tried the X server too; if the X server is as silent, the one
@@ -211,9 +155,9 @@ TEST(ProgramGivenASilentCompositor, GivesUpWithOneLineNamingIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const e2e::ScratchDir dir;
-        const SilentListener compositor(dir.Path() + "/wayland-9");
+        const e2e::SilentListener compositor(dir.Path() + "/wayland-9");
         SilentPeer peer;
-        std::optional<SilentXDisplay> x;
+        std::optional<e2e::SilentXDisplay> x;
         if (c.silentX)
             x.emplace();
         std::vector<std::pair<std::string, std::string>> env = {{"XDG_RUNTIME_DIR", dir.Path()}};
