@@ -26,6 +26,18 @@ protected:
         if (WindowReportCommand().empty())
             GTEST_SKIP() << "not a Windows build";
     }
+
+    // Starts the program on a square screen of this side and waits for its first
+    // picture; resident is the program's resident memory then, in kB.
+    void StartOnASquareScreen(int side, FieldModel& model, long& resident)
+    {
+        XServerOptions options;
+        options.screen = std::to_string(side) + "x" + std::to_string(side) + "x24";
+        ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
+        resident = ResidentKiB(program_.Pid());
+    }
 };
 
 // Each key the form handles costs the window one paint: what the paint itself
@@ -102,12 +114,9 @@ TEST_F(WindowsBuild, ArrowsAfterALoneAltOrF10MoveTheTile)
 TEST_F(WindowsBuild, KeepsDrawingThroughHugeResizes)
 {
     constexpr int kScreen = 12000;
-    XServerOptions options;
-    options.screen = std::to_string(kScreen) + "x" + std::to_string(kScreen) + "x24";
-    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;
-    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
+    long start = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnASquareScreen(kScreen, model, start));
     for (int i = 0; i < 19; ++i)
         Type(model, kLeft, kNoModifier);
     ASSERT_TRUE(WaitForPicture(model, "at the left edge"));
@@ -158,14 +167,10 @@ TEST_F(WindowsBuild, KeepsDrawingThroughHugeResizes)
 TEST_F(WindowsBuild, PaintsAHugeClientWithOneCopyOfIt)
 {
     constexpr int kScreen = 12000;
-    XServerOptions options;
-    options.screen = std::to_string(kScreen) + "x" + std::to_string(kScreen) + "x24";
-    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;
-    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
+    long start = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnASquareScreen(kScreen, model, start));
     const int pid = program_.Pid();
-    const long start = ResidentKiB(pid);
     const auto asked = std::chrono::steady_clock::now();
     x_->ResizeClient(window_, kScreen, kScreen, 3s);
     // Windows may cut the size down to what it allows: take the size the window settles at.
@@ -196,15 +201,10 @@ TEST_F(WindowsBuild, PaintsAHugeClientWithOneCopyOfIt)
 // megabytes of what it was before.
 TEST_F(WindowsBuild, GivesAHugeWindowsBitmapBackWhenItIsMadeSmall)
 {
-    constexpr int kScreen = 8200;
-    XServerOptions options;
-    options.screen = std::to_string(kScreen) + "x" + std::to_string(kScreen) + "x24";
-    ASSERT_NO_FATAL_FAILURE(StartServer(false, options));
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
     FieldModel model;
-    ASSERT_TRUE(WaitForPicture(model, "at start", 10s));
+    long start = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnASquareScreen(8200, model, start));
     const int pid = program_.Pid();
-    const long start = ResidentKiB(pid);
     ASSERT_GT(start, 0);
     long huge = 0;
     x_->ResizeClient(window_, 8000, 8000, 3s);
